@@ -1,0 +1,396 @@
+#include "term/screen_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmo {
+namespace {
+
+void clearBlock(uint8_t* p, int columns) {
+    std::memset(p, ' ', static_cast<size_t>(columns));
+    std::memset(p + columns, 0, 5);
+    std::memset(p + columns + 5, kDefaultAttr, static_cast<size_t>(columns));
+    std::memset(p + 2 * columns + 5, 0, 5);
+}
+
+void clearDirty(LineRef l) {
+    l.dirty() = l.dirtyFirst() = l.dirtyLast() = 0;
+}
+
+int physical(const ScreenBuffer& b, int index) {
+    int i = b.ringStart + index;
+    return i >= b.scrollbackLines ? i - b.scrollbackLines : i;
+}
+
+uint8_t*& slot(ScreenBuffer& b, int index) {
+    return b.ring[static_cast<size_t>(physical(b, index))];
+}
+
+void reverseLines(ScreenBuffer& b, int first, int last) {
+    while (first < last) std::swap(slot(b, first++), slot(b, last--));
+}
+
+// Rotates the lines first .. last so that line first + k becomes line first.
+void rotateLinesUp(ScreenBuffer& b, int first, int last, int k) {
+    int len = last - first + 1;
+    if (len <= 1) return;
+    k %= len;
+    if (k == 0) return;
+    reverseLines(b, first, first + k - 1);
+    reverseLines(b, first + k, last);
+    reverseLines(b, first, last);
+}
+
+bool validLine(const ScreenBuffer& b, int index) {
+    return index >= 0 && index < b.scrollbackLines;
+}
+
+// Keeps the region inside the screen; an empty or inverted one means the whole screen.
+void normaliseRegion(ScreenBuffer& b) {
+    b.scrollBottom = std::clamp(b.scrollBottom, 0, b.rows - 1);
+    b.scrollTop = std::clamp(b.scrollTop, 0, b.rows - 1);
+    if (b.scrollTop >= b.scrollBottom) {
+        b.scrollTop = 0;
+        b.scrollBottom = b.rows - 1;
+    }
+}
+
+std::unique_ptr<uint8_t[]> allocateBlocks(int count, int columns) {
+    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(lineBlockSize(columns));
+    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes > 0 ? bytes : 1]);
+}
+
+} // namespace
+
+void ScreenBuffer::swapLines(int a, int b) {
+    std::swap(ring[static_cast<size_t>(physical(*this, a))], ring[static_cast<size_t>(physical(*this, b))]);
+}
+
+void allocateBuffer(ScreenBuffer& b) {
+    b.columns = std::clamp(b.columns, 1, 255);
+    b.rows = std::clamp(b.rows, 1, kMaxBufferLines);
+    b.scrollbackLines = std::clamp(b.scrollbackLines, b.rows, kMaxBufferLines);
+    b.lastScreenLine = b.scrollbackLines - 1;
+    b.cursorX = 0;
+    b.scrollTop = 0;
+    b.scrollBottom = b.rows - 1;
+    int top = b.documentMode ? 0 : b.scrollbackLines - b.rows;
+    b.firstScreenLine = b.cursorY = b.viewTop = top;
+    b.savedX = 0;
+    b.savedY = top;
+    b.savedAttr = kDefaultAttr;
+
+    b.chunks.clear();
+    b.chunks.push_back(allocateBlocks(b.scrollbackLines, b.columns));
+    b.ring.assign(static_cast<size_t>(b.scrollbackLines), nullptr);
+    b.ringStart = 0;
+    uint8_t* p = b.chunks.back().get();
+    for (int i = 0; i < b.scrollbackLines; ++i, p += lineBlockSize(b.columns)) {
+        b.ring[static_cast<size_t>(i)] = p;
+        clearBlock(p, b.columns);
+    }
+}
+
+void clearLine(ScreenBuffer& b, int index) {
+    if (validLine(b, index)) clearBlock(b.lineBlock(index), b.columns);
+}
+
+bool isBlankLine(const ScreenBuffer& b, int index) {
+    LineRef l = b.line(index);
+    for (int x = 0; x < b.columns; ++x)
+        if (l.chars()[x] != ' ' || l.attrs()[x] != kDefaultAttr) return false;
+    return true;
+}
+
+int textEndColumn(const ScreenBuffer& b, int index) {
+    if (!validLine(b, index)) return 0;
+    LineRef l = b.line(index);
+    for (int x = b.columns - 1; x >= 0; --x)
+        if (l.chars()[x] != ' ' || l.attrs()[x] != kDefaultAttr) return x + 1;
+    return 0;
+}
+
+void markDirty(const ScreenBuffer& b, int index, int column) {
+    if (!validLine(b, index)) return;
+    LineRef l = b.line(index);
+    auto c = static_cast<uint8_t>(std::clamp(column, 0, b.columns));
+    if (!l.dirty()) {
+        l.dirty() = 1;
+        l.dirtyFirst() = l.dirtyLast() = c;
+    } else {
+        if (c < l.dirtyFirst()) l.dirtyFirst() = c;
+        if (c > l.dirtyLast()) l.dirtyLast() = c;
+    }
+}
+
+void markWholeLine(const ScreenBuffer& b, int index) {
+    if (!validLine(b, index)) return;
+    LineRef l = b.line(index);
+    l.dirty() = 1;
+    l.dirtyFirst() = 0;
+    l.dirtyLast() = static_cast<uint8_t>(b.columns - 1);
+}
+
+void lineFeed(ScreenBuffer& b) {
+    if (b.documentMode) {
+        // A document has no scroll region to rotate: the cursor moves down, growing the page.
+        if (b.cursorY >= b.lastScreenLine) growDocument(b);
+        if (b.cursorY < b.lastScreenLine) ++b.cursorY;
+        return;
+    }
+    normaliseRegion(b);
+    int top = b.firstScreenLine + b.scrollTop;
+    int bottom = b.firstScreenLine + b.scrollBottom;
+    if (b.cursorY < bottom) {
+        ++b.cursorY;
+        return;
+    }
+    if (b.scrollTop == 0) {
+        // The range runs from the oldest line to the region's bottom: rotate the whole ring by one, then
+        // put back the few screen lines below the region.
+        int n = b.scrollbackLines;
+        b.ringStart = b.ringStart + 1 == n ? 0 : b.ringStart + 1;
+        if (bottom < n - 1) rotateLinesUp(b, bottom, n - 1, n - 1 - bottom);
+        clearLine(b, bottom);
+        // Every line of the range moved; only those on screen and the one that just entered the
+        // scroll-back can still be unmarked, the older ones were marked when they passed.
+        for (int i = std::max(b.firstScreenLine - 1, 0); i <= bottom; ++i) markWholeLine(b, i);
+    } else {
+        rotateLinesUp(b, top, bottom, 1);
+        clearLine(b, bottom);
+        for (int i = top; i <= bottom; ++i) markWholeLine(b, i);
+    }
+}
+
+void scrollRegionUp(ScreenBuffer& b) {
+    normaliseRegion(b);
+    int top = b.firstScreenLine + b.scrollTop;
+    int bottom = b.firstScreenLine + b.scrollBottom;
+    rotateLinesUp(b, top, bottom, 1);
+    clearLine(b, bottom);
+}
+
+void scrollRegionDown(ScreenBuffer& b) {
+    normaliseRegion(b);
+    int top = b.firstScreenLine + b.scrollTop;
+    int bottom = b.firstScreenLine + b.scrollBottom;
+    rotateLinesUp(b, top, bottom, bottom - top);
+    clearLine(b, top);
+    for (int i = top; i <= bottom; ++i) markWholeLine(b, i);
+}
+
+void eraseInLine(ScreenBuffer& b, int mode) {
+    b.cursorX = std::clamp(b.cursorX, 0, b.columns);
+    if (!validLine(b, b.cursorY)) return;
+    LineRef l = b.line(b.cursorY);
+    int from = 0, to = b.columns; // blank [from, to)
+    if (mode == 1) {
+        to = b.cursorX;
+    } else if (mode == 2) {
+        l.terminator() = 0;
+    } else {
+        from = b.cursorX;
+    }
+    std::memset(l.chars() + from, ' ', static_cast<size_t>(to - from));
+    std::memset(l.attrs() + from, kDefaultAttr, static_cast<size_t>(to - from));
+    markDirty(b, b.cursorY, 0);
+    markDirty(b, b.cursorY, b.columns);
+}
+
+namespace {
+
+void eraseDocument(ScreenBuffer& b, int mode) {
+    // In a document the page is erased where it stands; nothing is pushed anywhere.
+    int cy = std::clamp(b.cursorY, 0, b.lastScreenLine);
+    int cx = std::clamp(b.cursorX, 0, b.columns);
+    LineRef l = b.line(cy);
+    int firstLine = 0, lastLine = b.lastScreenLine;
+    if (mode == 0) {
+        std::memset(l.chars() + cx, ' ', static_cast<size_t>(b.columns - cx));
+        std::memset(l.attrs() + cx, kDefaultAttr, static_cast<size_t>(b.columns - cx));
+        firstLine = cy + 1;
+        markWholeLine(b, cy);
+    } else if (mode == 1) {
+        std::memset(l.chars(), ' ', static_cast<size_t>(cx));
+        std::memset(l.attrs(), kDefaultAttr, static_cast<size_t>(cx));
+        lastLine = cy - 1;
+        markWholeLine(b, cy);
+    }
+    for (int i = firstLine; i <= lastLine; ++i) {
+        clearLine(b, i);
+        markWholeLine(b, i);
+    }
+}
+
+} // namespace
+
+void eraseInDisplay(ScreenBuffer& b, int mode) {
+    if (b.documentMode) {
+        eraseDocument(b, mode);
+        return;
+    }
+    const int n = b.scrollbackLines, r = b.rows;
+    // Push the page: the old screen becomes the newest R scroll-back lines and the R oldest lines are
+    // reused as the new screen.
+    b.ringStart = (b.ringStart + r) % n;
+    for (int i = std::max(n - 2 * r, 0); i < n - r; ++i) clearDirty(b.line(i));
+    for (int i = n - r; i < n; ++i) {
+        clearLine(b, i);
+        markWholeLine(b, i);
+    }
+    if (n < 2 * r || mode == 2) return;
+
+    const int cy = std::clamp(b.cursorY, b.firstScreenLine, b.lastScreenLine);
+    const int cx = std::clamp(b.cursorX, 0, b.columns);
+    const size_t block = static_cast<size_t>(lineBlockSize(b.columns));
+    LineRef cur = b.line(cy), old = b.line(cy - r);
+    if (mode == 1) {
+        std::memcpy(cur.chars() + cx, old.chars() + cx, static_cast<size_t>(b.columns - cx));
+        std::memcpy(cur.attrs() + cx, old.attrs() + cx, static_cast<size_t>(b.columns - cx));
+        for (int i = cy + 1; i <= b.lastScreenLine; ++i) {
+            std::memcpy(b.lineBlock(i), b.lineBlock(i - r), block);
+            markWholeLine(b, i);
+        }
+    } else {
+        for (int i = b.firstScreenLine; i < cy; ++i) {
+            std::memcpy(b.lineBlock(i), b.lineBlock(i - r), block);
+            markWholeLine(b, i);
+        }
+        std::memcpy(cur.chars(), old.chars(), static_cast<size_t>(cx));
+        std::memcpy(cur.attrs(), old.attrs(), static_cast<size_t>(cx));
+    }
+}
+
+void insertLines(ScreenBuffer& b, int count) {
+    normaliseRegion(b);
+    int n = std::clamp(count, 1, b.rows);
+    int bottom = b.firstScreenLine + b.scrollBottom;
+    if (b.cursorY > bottom || b.cursorY < b.firstScreenLine) return;
+    int len = bottom - b.cursorY + 1;
+    n = std::min(n, len);
+    // The lines pushed past the bottom come round to the cursor line and are blanked.
+    rotateLinesUp(b, b.cursorY, bottom, len - n);
+    for (int i = b.cursorY; i < b.cursorY + n; ++i) clearLine(b, i);
+    for (int i = b.cursorY; i <= bottom; ++i) markWholeLine(b, i);
+}
+
+void deleteLines(ScreenBuffer& b, int count) {
+    if (b.cursorY < b.firstScreenLine || b.cursorY > b.lastScreenLine) return;
+    int n = std::clamp(count, 1, b.lastScreenLine - b.cursorY + 1);
+    rotateLinesUp(b, b.cursorY, b.lastScreenLine, n);
+    for (int i = b.lastScreenLine - n + 1; i <= b.lastScreenLine; ++i) clearLine(b, i);
+    for (int i = b.cursorY; i <= b.lastScreenLine; ++i) markWholeLine(b, i);
+}
+
+void insertChars(ScreenBuffer& b, int count) {
+    if (!validLine(b, b.cursorY)) return;
+    int x = std::clamp(b.cursorX, 0, b.columns);
+    int n = std::min(std::max(count, 1), b.columns - x);
+    LineRef l = b.line(b.cursorY);
+    if (n > 0) {
+        size_t moved = static_cast<size_t>(b.columns - x - n);
+        std::memmove(l.chars() + x + n, l.chars() + x, moved);
+        std::memmove(l.attrs() + x + n, l.attrs() + x, moved);
+        std::memset(l.chars() + x, ' ', static_cast<size_t>(n));
+        std::memset(l.attrs() + x, kDefaultAttr, static_cast<size_t>(n));
+    }
+    markDirty(b, b.cursorY, 0);
+    markDirty(b, b.cursorY, b.columns);
+}
+
+void deleteChars(ScreenBuffer& b, int count) {
+    b.cursorX = std::clamp(b.cursorX, 0, b.columns);
+    if (!validLine(b, b.cursorY)) return;
+    int x = b.cursorX;
+    markDirty(b, b.cursorY, x);
+    int n = std::min(std::max(count, 1), b.columns - x);
+    LineRef l = b.line(b.cursorY);
+    if (n > 0) {
+        size_t moved = static_cast<size_t>(b.columns - x - n);
+        std::memmove(l.chars() + x, l.chars() + x + n, moved);
+        std::memmove(l.attrs() + x, l.attrs() + x + n, moved);
+        std::memset(l.chars() + b.columns - n, ' ', static_cast<size_t>(n));
+        std::memset(l.attrs() + b.columns - n, kDefaultAttr, static_cast<size_t>(n));
+    }
+    l.terminator() = 0;
+    markDirty(b, b.cursorY, b.columns);
+}
+
+void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
+    rows = std::clamp(rows, 1, kMaxBufferLines);
+    columns = std::clamp(columns, 1, 255);
+    // Never fewer lines than rows: the screen must lie inside the buffer.
+    const int n = std::clamp(lineCount, rows, kMaxBufferLines);
+    const int oldN = b.scrollbackLines, oldC = b.columns;
+    b.rows = rows;
+    b.scrollBottom = rows - 1;
+
+    std::vector<uint8_t*> lines(static_cast<size_t>(n), nullptr);
+    const int kept = std::min(n, oldN);
+    if (columns == oldC && n >= oldN) {
+        // Same width, growing (document growth): keep every block, add a batch for the new lines.
+        for (int i = 0; i < kept; ++i) lines[static_cast<size_t>(i)] = b.lineBlock(i);
+        if (n > oldN) {
+            b.chunks.push_back(allocateBlocks(n - oldN, columns));
+            uint8_t* p = b.chunks.back().get();
+            for (int i = oldN; i < n; ++i, p += lineBlockSize(columns)) {
+                lines[static_cast<size_t>(i)] = p;
+                clearBlock(p, columns);
+            }
+        }
+    } else {
+        // Re-lay every kept line into one new batch of the new width.
+        auto chunk = allocateBlocks(n, columns);
+        uint8_t* p = chunk.get();
+        const int common = std::min(oldC, columns);
+        for (int i = 0; i < n; ++i, p += lineBlockSize(columns)) {
+            lines[static_cast<size_t>(i)] = p;
+            clearBlock(p, columns);
+            if (i >= kept) continue;
+            LineRef from(b.lineBlock(i), oldC), to(p, columns);
+            std::memcpy(to.chars(), from.chars(), static_cast<size_t>(common));
+            std::memcpy(to.attrs(), from.attrs(), static_cast<size_t>(common));
+            std::memcpy(to.attrs() + columns, from.attrs() + oldC, 4);
+        }
+        b.chunks.clear();
+        b.chunks.push_back(std::move(chunk));
+    }
+    b.ring = std::move(lines);
+    b.ringStart = 0;
+
+    b.columns = columns;
+    b.scrollbackLines = n;
+    b.lastScreenLine = n - 1;
+    b.firstScreenLine = b.documentMode ? 0 : n - rows;
+    if (b.documentMode)
+        b.viewTop = std::clamp(b.viewTop, 0, n - rows);
+    else if (b.viewTop > b.firstScreenLine)
+        b.viewTop = b.firstScreenLine;
+    if (b.cursorY >= n) {
+        b.viewTop = n - rows;
+        b.cursorY = n - 1;
+    }
+    clampCursorAndRegion(b);
+}
+
+void growDocument(ScreenBuffer& b) {
+    if (b.scrollbackLines >= kMaxBufferLines) return;
+    resizeBuffer(b, b.scrollbackLines + b.rows, b.columns, b.rows);
+}
+
+bool isDbcsLead(const uint8_t* chars, int columns, int column) {
+    if (column < 0 || column >= columns) return false;
+    int i = 0;
+    while (i < column) i += (chars[i] == 0 || chars[i] >= 0x7F) ? 2 : 1;
+    return i == column && (chars[column] == 0 || chars[column] >= 0x7F);
+}
+
+void clampCursorAndRegion(ScreenBuffer& b) {
+    b.cursorX = std::clamp(b.cursorX, 0, b.columns);
+    b.cursorY = std::clamp(b.cursorY, b.firstScreenLine, b.lastScreenLine);
+    b.savedX = std::clamp(b.savedX, 0, b.columns);
+    b.savedY = std::clamp(b.savedY, b.firstScreenLine, b.lastScreenLine);
+    normaliseRegion(b);
+}
+
+} // namespace velmo

@@ -1,0 +1,32 @@
+#include "term/term_connection.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+ConnectionEvents& connectionEvents(TermConnection& c) {
+    static ConnectionEvents none;
+    return c.events ? *c.events : none;
+}
+
+void allocateConnectionScreen(TermConnection& c) {
+    ScreenBuffer& b = c.screen;
+    b.documentMode = c.isDocument();
+    b.columns = usableColumns(c.settings);
+    b.rows = usableRows(c.settings);
+    b.scrollbackLines = std::max(usableScrollbackLines(c.settings), b.rows);
+    allocateBuffer(b);
+}
+
+void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int rows) {
+    columns = std::clamp(columns, 1, kMaxColumns);
+    rows = std::clamp(rows, 1, 255);
+    lineCount = std::clamp(lineCount, rows, kMaxBufferLines);
+    resizeBuffer(c.screen, lineCount, columns, rows);
+    c.settings.columns = static_cast<uint16_t>(c.screen.columns);
+    c.settings.rows = static_cast<uint16_t>(c.screen.rows);
+    c.settings.scrollbackLines = c.screen.scrollbackLines;
+    connectionEvents(c).bufferResized(c);
+}
+
+} // namespace velmo

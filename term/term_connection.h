@@ -1,0 +1,75 @@
+// The object behind one tab: a telnet connection or an ANSI document, its settings, screen and
+// interpreter state.
+#pragma once
+
+#include "sites/site_settings.h"
+#include "term/connection_events.h"
+#include "term/screen_buffer.h"
+#include "term/transport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+enum ConnectionState : uint8_t {
+    Connected = 1,
+    Connecting = 2,
+    Disconnected = 4,
+    Resolving = 8,
+    ClosedWhileResolving = 16,
+    Document = 32,
+};
+
+inline constexpr int kSequenceBufferSize = 64; // 63 bytes and a terminating 0
+
+// Escape sequences and telnet commands being collected; survives between receive calls.
+struct SequenceCollector {
+    bool inEscape = false;
+    uint8_t bytes[kSequenceBufferSize] = {}; // bytes[0] == 0: nothing collected; 0xFF: a telnet command
+    int length = 0;
+    bool overflowed = false; // bytes were dropped; a control sequence that lost its final byte is ignored
+};
+
+// A reply text waiting behind a #p pause.
+struct PendingSend {
+    std::string text;
+    unsigned seconds = 0;
+};
+
+struct TermConnection {
+    std::string name;
+    std::string address;
+    std::string port = "23";
+    std::string settingsPath;
+    uint8_t state = Resolving;
+    SiteSettings settings;
+
+    ScreenBuffer screen;
+    SequenceCollector sequence;
+
+    // Selection (normalised by its users before every use).
+    int selStartX = 0, selStartY = 0, selEndX = 0, selEndY = 0;
+    uint8_t blockSelect = 0;
+
+    unsigned connectedSeconds = 0;
+    unsigned idleCounter = 0;
+    std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h
+
+    ConnectionEvents* events = nullptr; // never null once opened; see connectionEvents()
+    Transport* transport = nullptr;     // null while there is no socket
+
+    bool isDocument() const { return (state & Document) != 0; }
+    bool isConnected() const { return (state & Connected) != 0; }
+};
+
+// The events sink of a connection, or a shared do-nothing one.
+ConnectionEvents& connectionEvents(TermConnection& c);
+
+// Sizes the screen from the connection's settings (clamped into range) and allocates it.
+void allocateConnectionScreen(TermConnection& c);
+// Resizes the screen and mirrors the geometry back into the settings copy.
+void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int rows);
+
+} // namespace velmo
