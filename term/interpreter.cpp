@@ -1,0 +1,202 @@
+// The interpreter's main loop: controls, the character path and the collection of escape sequences.
+#include "term/interpreter.h"
+
+#include "term/interpreter_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmo {
+namespace {
+
+bool cursorLineWritable(const ScreenBuffer& b) {
+    return b.cursorY >= b.firstScreenLine && b.cursorY <= b.lastScreenLine;
+}
+
+bool autoWraps(const TermConnection& c) {
+    return c.settings.autoWrap && !c.isDocument();
+}
+
+// One byte through the character path, the slow way: document insert mode and stray control bytes
+// (which are dropped, but still wrap at the margin).
+void writeByte(TermConnection& c, uint8_t ch) {
+    ScreenBuffer& b = c.screen;
+    if (!cursorLineWritable(b)) return;
+    if (b.cursorX < 0) b.cursorX = 0;
+    if (autoWraps(c) && b.cursorX >= b.columns) {
+        b.cursorX = 0;
+        lineFeed(b);
+    }
+    if (b.cursorX >= b.columns || ch < 0x20) return;
+    LineRef l = b.line(b.cursorY);
+    const int x = b.cursorX;
+    if (c.isDocument() && b.insertMode) {
+        const size_t moved = static_cast<size_t>(std::max(b.columns - 1 - x, 0));
+        std::memmove(l.chars() + x + 1, l.chars() + x, moved);
+        std::memmove(l.attrs() + x + 1, l.attrs() + x, moved);
+        markWholeLine(b, b.cursorY);
+    } else {
+        markDirty(b, b.cursorY, x);
+    }
+    l.chars()[x] = ch;
+    l.attrs()[x] = b.attr;
+    b.cursorX = x + 1;
+}
+
+// A run of printable bytes (0x20 .. 0xFE) starting at `p`; returns where the run ends. Outside document
+// insert mode every piece that fits on the line is stored with one copy and one dirty range.
+const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+    while (q < end && *q >= 0x20 && *q != kIac) ++q;
+
+    ScreenBuffer& b = c.screen;
+    if (c.isDocument() && b.insertMode) {
+        for (; p < q; ++p) writeByte(c, *p);
+        return q;
+    }
+    if (b.cursorX < 0) b.cursorX = 0;
+    while (p < q) {
+        if (!cursorLineWritable(b)) return q;
+        if (b.cursorX >= b.columns) {
+            if (!autoWraps(c)) return q; // beyond the margin the text is lost
+            b.cursorX = 0;
+            lineFeed(b);
+            continue;
+        }
+        const int x = b.cursorX;
+        const int n = static_cast<int>(std::min<ptrdiff_t>(q - p, b.columns - x));
+        LineRef l = b.line(b.cursorY);
+        std::memcpy(l.chars() + x, p, static_cast<size_t>(n));
+        std::memset(l.attrs() + x, b.attr, static_cast<size_t>(n));
+        markDirty(b, b.cursorY, x);
+        markDirty(b, b.cursorY, x + n - 1);
+        b.cursorX = x + n;
+        p += n;
+    }
+    return q;
+}
+
+void restoreCursor(TermConnection& c, int x, int y) {
+    ScreenBuffer& b = c.screen;
+    b.cursorX = std::clamp(x, 0, b.columns);
+    b.cursorY = std::clamp(y, b.firstScreenLine, b.lastScreenLine);
+    updateCaret(c);
+}
+
+void dispatchEscape(TermConnection& c, uint8_t ch) {
+    ScreenBuffer& b = c.screen;
+    switch (ch) {
+    case '7':
+        b.savedX = b.cursorX;
+        b.savedY = b.cursorY;
+        b.savedAttr = b.attr;
+        break;
+    case '8':
+        b.attr = b.savedAttr;
+        restoreCursor(c, b.savedX, b.savedY);
+        break;
+    case 'D':
+        scrollRegionUp(b);
+        if (isCurrentConnection(c)) connectionEvents(c).invalidateAll(c);
+        break;
+    case 'M':
+        scrollRegionDown(b);
+        break;
+    default:
+        break;
+    }
+}
+
+// Collects bytes of the sequence after ESC until it completes, the run ends or a 0xFF arrives (which
+// the main loop decides about). Returns where it stopped.
+const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t* end) {
+    SequenceCollector& s = c.sequence;
+    while (p < end) {
+        const uint8_t ch = *p;
+        if (ch == kIac) return p;
+        ++p;
+        if (s.length == 0) {
+            if (ch == kEsc) continue; // ESC ESC [ is an ordinary control sequence
+            if (ch == '[') {
+                s.bytes[0] = '[';
+                s.length = 1;
+                continue;
+            }
+            s.inEscape = false;
+            dispatchEscape(c, ch);
+            return p;
+        }
+        if (s.bytes[0] != '[') {
+            // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
+            s.inEscape = false;
+            dispatchEscape(c, ch);
+            return p;
+        }
+        appendSequenceByte(s, ch);
+        if (ch >= 0x40 && ch <= 0x7E) {
+            s.inEscape = false;
+            s.bytes[s.length] = 0;
+            // A sequence that overflowed has lost its final byte: what was stored is no command.
+            if (!s.overflowed) dispatchControlSequence(c, s.bytes, s.length);
+            emptySequence(s);
+            return p;
+        }
+    }
+    return p;
+}
+
+void controlByte(TermConnection& c, uint8_t ch) {
+    ScreenBuffer& b = c.screen;
+    switch (ch) {
+    case kBel:
+        connectionEvents(c).bell(c);
+        break;
+    case kBs:
+        backspace(c, 1);
+        break;
+    case kHt:
+        b.cursorX = std::min((std::max(b.cursorX, 0) / 8) * 8 + 8, b.columns - 1);
+        break;
+    case kLf:
+        if (!c.isDocument()) lineFeed(b);
+        break;
+    case kCr:
+        if (c.isDocument())
+            documentCarriageReturn(c);
+        else
+            b.cursorX = 0;
+        break;
+    case kEsc:
+        c.sequence.inEscape = true;
+        break;
+    default:
+        writeByte(c, ch);
+        break;
+    }
+}
+
+} // namespace
+
+const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t* end, RunSource source) {
+    const uint8_t* p = begin;
+    while (p < end) {
+        const uint8_t ch = *p;
+        if (ch == kIac) {
+            if (source == RunSource::Received) break; // the telnet layer's
+            ++p;
+            continue;
+        }
+        if (c.sequence.inEscape) {
+            p = collectEscape(c, p, end);
+        } else if (ch >= 0x20) {
+            p = writePrintableRun(c, p, end);
+        } else {
+            ++p;
+            controlByte(c, ch);
+        }
+    }
+    refreshAfterRun(c);
+    return p;
+}
+
+} // namespace velmo

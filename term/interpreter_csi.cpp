@@ -1,0 +1,164 @@
+// Control sequences (ESC [ ... final): parameter parsing, the dispatcher and SGR.
+#include "term/interpreter.h"
+
+#include "term/interpreter_internal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace velmo {
+namespace {
+
+bool isBlank(uint8_t b) {
+    return b == ' ' || (b >= '\t' && b <= '\r');
+}
+
+// Decimal conversion as a C runtime's atoi does it (leading blanks, a sign, digits up to the first
+// other byte; nothing gives 0), but saturating instead of overflowing.
+int parseNumber(const uint8_t* p, const uint8_t* end) {
+    while (p < end && isBlank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int64_t v = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) v = std::min<int64_t>(v * 10 + (*p - '0'), INT_MAX);
+    return static_cast<int>(negative ? -v : v);
+}
+
+int atLeastOne(int v) {
+    return v <= 0 ? 1 : v;
+}
+
+void selectGraphicRendition(ScreenBuffer& b, int n) {
+    if (n == 0) {
+        b.attr = kDefaultAttr;
+        b.reverseVideo = 0;
+    } else if (n == 1) {
+        b.attr |= kAttrBright;
+    } else if (n == 5) {
+        b.attr |= kAttrBlink;
+    } else if (n == 7) {
+        b.reverseVideo = 1;
+        const int fg = b.attr & kAttrForegroundMask, bg = (b.attr & kAttrBackgroundMask) >> 4;
+        b.attr = static_cast<uint8_t>((b.attr & (kAttrBright | kAttrBlink)) | (fg << 4) | bg);
+    } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+        // While reversed, a foreground colour goes to the background field and the other way round.
+        const bool foreground = (n < 40) != (b.reverseVideo != 0);
+        const int colour = n % 10;
+        if (foreground)
+            b.attr = static_cast<uint8_t>((b.attr & ~kAttrForegroundMask) | colour);
+        else
+            b.attr = static_cast<uint8_t>((b.attr & ~kAttrBackgroundMask) | (colour << 4));
+    }
+}
+
+// Line feeds of CSI E. Past the point where every line of the scrolled range has been replaced (or a
+// document has stopped at its last line) more of them change nothing, so the count is bounded.
+void nextLines(ScreenBuffer& b, int count) {
+    const int64_t bound = b.documentMode ? kMaxBufferLines : int64_t{b.scrollbackLines} + b.rows;
+    const int64_t n = std::min<int64_t>(count, bound);
+    for (int64_t i = 0; i < n; ++i) lineFeed(b);
+}
+
+void setScrollRegion(ScreenBuffer& b, int p1, int p2) {
+    int top = atLeastOne(p1) - 1;
+    int bottom = std::min(p2 > 0 ? p2 : b.rows, b.rows) - 1;
+    top = std::clamp(top, 0, b.rows - 1);
+    bottom = std::clamp(bottom, 0, b.rows - 1);
+    if (top >= bottom) {
+        top = 0;
+        bottom = b.rows - 1;
+    }
+    b.scrollTop = top;
+    b.scrollBottom = bottom;
+}
+
+} // namespace
+
+void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
+    ScreenBuffer& b = c.screen;
+    const uint8_t final = text[length - 1];
+    // The parameter text after '[' always ends with ';'.
+    text[length - 1] = ';';
+    const uint8_t* params = text + 1;
+    const uint8_t* end = text + length;
+
+    if (final == 'm') {
+        for (const uint8_t* piece = params; piece < end;) {
+            const uint8_t* semi = std::find(piece, end, ';');
+            selectGraphicRendition(b, parseNumber(piece, semi));
+            piece = semi + 1;
+        }
+        return;
+    }
+
+    const uint8_t* firstSemi = std::find(params, end, ';');
+    const int p1 = parseNumber(params, firstSemi);
+    const int p2 = firstSemi < end ? parseNumber(firstSemi + 1, end) : 0;
+
+    switch (final) {
+    case '@':
+        insertChars(b, p1);
+        break;
+    case 'A':
+        cursorUp(c, atLeastOne(p1));
+        break;
+    case 'B':
+        cursorDown(c, atLeastOne(p1));
+        break;
+    case 'C':
+        cursorForward(c, atLeastOne(p1));
+        break;
+    case 'D':
+        cursorBack(c, atLeastOne(p1));
+        break;
+    case 'E':
+        nextLines(b, atLeastOne(p1));
+        break;
+    case 'H':
+    case 'f':
+        b.cursorY = b.firstScreenLine + std::min(atLeastOne(p1), b.rows) - 1;
+        b.cursorX = std::min(atLeastOne(p2), b.columns) - 1;
+        break;
+    case 'J':
+        eraseInDisplay(b, p1 == 1 || p1 == 2 ? p1 : 0);
+        break;
+    case 'K':
+        eraseInLine(b, p1 == 1 || p1 == 2 ? p1 : 0);
+        break;
+    case 'L':
+        insertLines(b, p1);
+        break;
+    case 'M':
+        deleteLines(b, p1);
+        break;
+    case 'P':
+        deleteChars(b, p1);
+        break;
+    case 'Z':
+        b.cursorX -= std::max(b.cursorX, 0) % 8;
+        break;
+    case 'h':
+        if (p1 == 4) b.insertMode = true;
+        break;
+    case 'l':
+        if (p1 == 4) b.insertMode = false;
+        break;
+    case 'r':
+        setScrollRegion(b, p1, p2);
+        break;
+    case 's':
+        b.savedX = b.cursorX;
+        b.savedY = b.cursorY;
+        break;
+    case 'u':
+        b.cursorX = std::clamp(b.savedX, 0, b.columns);
+        b.cursorY = std::clamp(b.savedY, b.firstScreenLine, b.lastScreenLine);
+        updateCaret(c);
+        break;
+    default: // 'n' (no status report is ever sent) and everything else
+        break;
+    }
+}
+
+} // namespace velmo

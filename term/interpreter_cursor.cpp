@@ -1,0 +1,120 @@
+// Cursor movement, caret placement, view scrolling and the refresh step after every run.
+#include "term/interpreter.h"
+
+#include "term/interpreter_internal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace velmo {
+namespace {
+
+// In a document the current view follows a cursor that left it, by one line.
+void followCursorUp(TermConnection& c) {
+    if (c.isDocument() && isCurrentConnection(c) && c.screen.cursorY < c.screen.viewTop) scrollView(c, -1);
+}
+
+void followCursorDown(TermConnection& c) {
+    const ScreenBuffer& b = c.screen;
+    if (c.isDocument() && isCurrentConnection(c) && b.cursorY >= b.viewTop + b.rows) scrollView(c, 1);
+}
+
+} // namespace
+
+void updateCaret(TermConnection& c) {
+    ConnectionEvents& events = connectionEvents(c);
+    if (!events.isCurrent(c)) return;
+    const ScreenBuffer& b = c.screen;
+    const int row = b.cursorY - (c.isDocument() ? b.viewTop : b.firstScreenLine) + 1;
+    events.placeCaret(c, b.cursorX, row, row >= 1 && row <= b.rows);
+}
+
+void cursorUp(TermConnection& c, int n) {
+    ScreenBuffer& b = c.screen;
+    b.cursorY = static_cast<int>(std::max<int64_t>(int64_t{b.cursorY} - n, b.firstScreenLine));
+    followCursorUp(c);
+    updateCaret(c);
+}
+
+void cursorDown(TermConnection& c, int n) {
+    ScreenBuffer& b = c.screen;
+    b.cursorY = static_cast<int>(std::min<int64_t>(int64_t{b.cursorY} + n, b.lastScreenLine));
+    followCursorDown(c);
+    updateCaret(c);
+}
+
+void cursorForward(TermConnection& c, int n) {
+    ScreenBuffer& b = c.screen;
+    b.cursorX = static_cast<int>(std::min<int64_t>(int64_t{b.cursorX} + n, b.columns));
+    updateCaret(c);
+}
+
+void cursorBack(TermConnection& c, int n) {
+    ScreenBuffer& b = c.screen;
+    if (c.isDocument() && b.cursorX == 0 && b.cursorY > 0) {
+        b.cursorY = std::max(b.cursorY - 1, b.firstScreenLine);
+        followCursorUp(c);
+        updateCaret(c);
+        textEnd(c);
+        return;
+    }
+    b.cursorX = static_cast<int>(std::max<int64_t>(int64_t{b.cursorX} - n, 0));
+    updateCaret(c);
+}
+
+void backspace(TermConnection& c, int n) {
+    ScreenBuffer& b = c.screen;
+    if (b.cursorX > 0) {
+        b.cursorX = static_cast<int>(std::max<int64_t>(int64_t{b.cursorX} - n, 0));
+        if (c.isDocument() || c.settings.localEcho) deleteChars(b, n);
+    } else if (c.isDocument() && b.cursorY > 0) {
+        joinWithPreviousLine(c);
+    }
+    updateCaret(c);
+}
+
+void textEnd(TermConnection& c) {
+    c.screen.cursorX = textEndColumn(c.screen, c.screen.cursorY);
+    updateCaret(c);
+}
+
+void scrollView(TermConnection& c, int lines) {
+    ScreenBuffer& b = c.screen;
+    const int maxTop = std::max(b.scrollbackLines - b.rows, 0);
+    const int top = static_cast<int>(std::clamp<int64_t>(int64_t{b.viewTop} + lines, 0, maxTop));
+    if (top == b.viewTop) return;
+    b.viewTop = top;
+    if (!isCurrentConnection(c)) return;
+    if (c.isDocument()) updateCaret(c);
+    connectionEvents(c).viewScrolled(c);
+}
+
+void refreshAfterRun(TermConnection& c) {
+    ScreenBuffer& b = c.screen;
+    ConnectionEvents& events = connectionEvents(c);
+    updateCaret(c);
+
+    const int firstShown = std::clamp(b.viewTop, 0, b.scrollbackLines - 1);
+    const int lastShown = std::min(b.viewTop + b.rows - 1, b.scrollbackLines - 1);
+    for (int i = firstShown; i <= lastShown; ++i) {
+        LineRef l = b.line(i);
+        l.terminator() = 0;
+        if (l.dirty()) l.hasLink() = events.lineHasLink(l.chars(), b.columns) ? 1 : 0;
+    }
+
+    if (!events.isCurrent(c)) return; // its marks wait for the full repaint when it becomes current
+    events.hideCaret(c);
+    for (int i = b.firstScreenLine; i <= b.lastScreenLine; ++i) {
+        LineRef l = b.line(i);
+        if (!l.dirty()) continue;
+        const int row = i - b.viewTop;
+        if (row >= 0 && row < b.rows) events.invalidateCells(c, row, l.dirtyFirst() - 1, l.dirtyLast() + 1);
+        // dirty, dirtyFirst, dirtyLast and the reserved byte before them
+        std::memset(l.block() + b.columns + 1, 0, 4);
+    }
+    events.updateNow(c);
+    events.showCaret(c);
+}
+
+} // namespace velmo

@@ -1,0 +1,46 @@
+// Pieces of the interpreter shared between its source files; not for use outside the interpreter.
+#pragma once
+
+#include "term/term_connection.h"
+
+#include <cstdint>
+
+namespace velmo {
+
+inline constexpr uint8_t kBel = 7;
+inline constexpr uint8_t kBs = 8;
+inline constexpr uint8_t kHt = 9;
+inline constexpr uint8_t kLf = 10;
+inline constexpr uint8_t kCr = 13;
+inline constexpr uint8_t kEsc = 27;
+inline constexpr uint8_t kIac = 0xFF;
+inline constexpr int kSequenceMaxBytes = kSequenceBufferSize - 1;
+
+inline bool isCurrentConnection(TermConnection& c) {
+    return connectionEvents(c).isCurrent(c);
+}
+
+// Appends one byte to the sequence being collected, or notes that it was dropped.
+inline void appendSequenceByte(SequenceCollector& s, uint8_t b) {
+    if (s.length < kSequenceMaxBytes)
+        s.bytes[s.length++] = b;
+    else
+        s.overflowed = true;
+}
+
+inline void emptySequence(SequenceCollector& s) {
+    s.bytes[0] = 0;
+    s.length = 0;
+    s.overflowed = false;
+}
+
+// A complete control sequence: `text` holds '[', the parameter bytes and the final byte, `length`
+// bytes in all (at least 2). The final byte is overwritten.
+void dispatchControlSequence(TermConnection& c, uint8_t* text, int length);
+
+// CR in a document: new line, blank line above, or split (insert mode decides).
+void documentCarriageReturn(TermConnection& c);
+// BS at column 0 of a document line below the first: joins it to the previous line.
+void joinWithPreviousLine(TermConnection& c);
+
+} // namespace velmo
