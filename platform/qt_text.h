@@ -3,6 +3,7 @@
 
 #include "term/big5_codec.h"
 
+#include <QList>
 #include <QString>
 #include <string>
 #include <string_view>
