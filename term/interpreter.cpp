@@ -43,6 +43,34 @@ void writeByte(TermConnection& c, uint8_t ch) {
     b.cursorX = x + 1;
 }
 
+// markDirty for a range within the line, without looking the line up again.
+inline void widenDirtyRange(LineRef l, int first, int last) {
+    const auto f = static_cast<uint8_t>(first), t = static_cast<uint8_t>(last);
+    if (!l.dirty()) {
+        l.dirty() = 1;
+        l.dirtyFirst() = f;
+        l.dirtyLast() = t;
+        return;
+    }
+    if (f < l.dirtyFirst()) l.dirtyFirst() = f;
+    if (t > l.dirtyLast()) l.dirtyLast() = t;
+}
+
+// Pieces of text between colour changes are short: a plain loop beats a library call for them.
+inline void copyCells(LineRef l, int x, const uint8_t* from, int n, uint8_t attr) {
+    uint8_t* chars = l.chars() + x;
+    uint8_t* attrs = l.attrs() + x;
+    if (n >= 16) {
+        std::memcpy(chars, from, static_cast<size_t>(n));
+        std::memset(attrs, attr, static_cast<size_t>(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        chars[i] = from[i];
+        attrs[i] = attr;
+    }
+}
+
 // A run of printable bytes (0x20 .. 0xFE) starting at `p`; returns where the run ends. Outside document
 // insert mode every piece that fits on the line is stored with one copy and one dirty range.
 const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint8_t* end) {
@@ -66,10 +94,8 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         const int x = b.cursorX;
         const int n = static_cast<int>(std::min<ptrdiff_t>(q - p, b.columns - x));
         LineRef l = b.line(b.cursorY);
-        std::memcpy(l.chars() + x, p, static_cast<size_t>(n));
-        std::memset(l.attrs() + x, b.attr, static_cast<size_t>(n));
-        markDirty(b, b.cursorY, x);
-        markDirty(b, b.cursorY, x + n - 1);
+        copyCells(l, x, p, n, b.attr);
+        widenDirtyRange(l, x, x + n - 1);
         b.cursorX = x + n;
         p += n;
     }
@@ -111,37 +137,44 @@ void dispatchEscape(TermConnection& c, uint8_t ch) {
 // the main loop decides about). Returns where it stopped.
 const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t* end) {
     SequenceCollector& s = c.sequence;
+    if (s.length == 0) {
+        while (p < end && *p == kEsc) ++p; // ESC ESC [ is an ordinary control sequence
+        if (p == end || *p == kIac) return p;
+        const uint8_t ch = *p++;
+        if (ch != '[') {
+            s.inEscape = false;
+            dispatchEscape(c, ch);
+            return p;
+        }
+        s.bytes[0] = '[';
+        s.length = 1;
+    } else if (s.bytes[0] != '[') {
+        // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
+        if (*p == kIac) return p;
+        s.inEscape = false;
+        dispatchEscape(c, *p);
+        return p + 1;
+    }
+
+    int length = s.length;
     while (p < end) {
         const uint8_t ch = *p;
-        if (ch == kIac) return p;
+        if (ch == kIac) break;
         ++p;
-        if (s.length == 0) {
-            if (ch == kEsc) continue; // ESC ESC [ is an ordinary control sequence
-            if (ch == '[') {
-                s.bytes[0] = '[';
-                s.length = 1;
-                continue;
-            }
-            s.inEscape = false;
-            dispatchEscape(c, ch);
-            return p;
-        }
-        if (s.bytes[0] != '[') {
-            // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
-            s.inEscape = false;
-            dispatchEscape(c, ch);
-            return p;
-        }
-        appendSequenceByte(s, ch);
+        if (length < kSequenceMaxBytes)
+            s.bytes[length++] = ch;
+        else
+            s.overflowed = true;
         if (ch >= 0x40 && ch <= 0x7E) {
             s.inEscape = false;
-            s.bytes[s.length] = 0;
+            s.bytes[length] = 0;
             // A sequence that overflowed has lost its final byte: what was stored is no command.
-            if (!s.overflowed) dispatchControlSequence(c, s.bytes, s.length);
+            if (!s.overflowed) dispatchControlSequence(c, s.bytes, length);
             emptySequence(s);
             return p;
         }
     }
+    s.length = length;
     return p;
 }
 

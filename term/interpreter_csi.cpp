@@ -15,13 +15,17 @@ bool isBlank(uint8_t b) {
 }
 
 // Decimal conversion as a C runtime's atoi does it (leading blanks, a sign, digits up to the first
-// other byte; nothing gives 0), but saturating instead of overflowing.
-int parseNumber(const uint8_t* p, const uint8_t* end) {
-    while (p < end && isBlank(*p)) ++p;
+// other byte; nothing gives 0), but saturating instead of overflowing. The parameter text ends with
+// ';', which stops every loop here; `p` is left on the ';' that ends the piece.
+inline int parseParameter(const uint8_t*& p) {
+    while (isBlank(*p)) ++p;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
     int64_t v = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) v = std::min<int64_t>(v * 10 + (*p - '0'), INT_MAX);
+    for (; static_cast<unsigned>(*p - '0') < 10; ++p)
+        if (v <= INT_MAX) v = v * 10 + (*p - '0');
+    while (*p != ';') ++p;
+    v = std::min<int64_t>(v, INT_MAX);
     return static_cast<int>(negative ? -v : v);
 }
 
@@ -80,21 +84,20 @@ void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
     const uint8_t final = text[length - 1];
     // The parameter text after '[' always ends with ';'.
     text[length - 1] = ';';
-    const uint8_t* params = text + 1;
+    const uint8_t* p = text + 1;
     const uint8_t* end = text + length;
 
     if (final == 'm') {
-        for (const uint8_t* piece = params; piece < end;) {
-            const uint8_t* semi = std::find(piece, end, ';');
-            selectGraphicRendition(b, parseNumber(piece, semi));
-            piece = semi + 1;
+        while (p < end) {
+            selectGraphicRendition(b, parseParameter(p));
+            ++p;
         }
         return;
     }
 
-    const uint8_t* firstSemi = std::find(params, end, ';');
-    const int p1 = parseNumber(params, firstSemi);
-    const int p2 = firstSemi < end ? parseNumber(firstSemi + 1, end) : 0;
+    const int p1 = parseParameter(p);
+    ++p;
+    const int p2 = p < end ? parseParameter(p) : 0;
 
     switch (final) {
     case '@':
