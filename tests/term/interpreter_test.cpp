@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 
 #include <string>
 #include <utility>
@@ -268,6 +269,43 @@ TEST(InterpreterTest, RestoredCursorIsClampedOntoTheScreen) {
         f.screen().savedY = -100000;
         f.receive(restore + "x");
         EXPECT_EQ(f.rowText(0), "x") << restore;
+    }
+}
+
+// Hostile streams: random mixes of the bytes that steer the interpreter and the telnet layer never
+// leave the cursor, region or sequence buffer outside their bounds (run under the sanitizers in CI).
+TEST(InterpreterTest, RandomStreamsKeepTheStateInBounds) {
+    const std::string alphabet = "\x1b\x1b\x1b[[[;;;0123456789?ABCDEHJKLMPZfhlmnrsu78@\r\n\b\t\a\xff\xfa\xf0"
+                                 "\xfb\xfd\x18\x1f\x01\xa4\x40 x";
+    std::mt19937 random(1234);
+    const Geometry geometries[] = {
+        {40, 24, 24, false}, {80, 24, 72, false}, {160, 64, 200, false}, {80, 24, 48, true}};
+    for (const Geometry& g : geometries) {
+        for (int autoWrap = 0; autoWrap < 2; ++autoWrap) {
+            TermFixture f(g);
+            f.c.settings.autoWrap = static_cast<uint8_t>(autoWrap);
+            f.c.settings.localEcho = static_cast<uint8_t>(autoWrap);
+            for (int chunk = 0; chunk < 300; ++chunk) {
+                std::string bytes(random() % 200, ' ');
+                for (char& ch : bytes) ch = alphabet[random() % alphabet.size()];
+                if (chunk % 50 == 0) bytes += csi("99999999999999E") + csi("99999;99999H") + csi("99999L");
+                if (g.document)
+                    f.interpretBytes(bytes, RunSource::Document);
+                else
+                    f.receive(bytes);
+                const ScreenBuffer& b = f.screen();
+                ASSERT_GE(b.cursorY, b.firstScreenLine);
+                ASSERT_LE(b.cursorY, b.lastScreenLine);
+                ASSERT_GE(b.cursorX, 0);
+                ASSERT_LE(b.cursorX, b.columns);
+                ASSERT_GE(b.scrollTop, 0);
+                ASSERT_LE(b.scrollBottom, b.rows - 1);
+                ASSERT_GE(b.viewTop, 0);
+                ASSERT_LE(b.viewTop, b.scrollbackLines - b.rows);
+                ASSERT_LE(f.c.sequence.length, kSequenceBufferSize - 1);
+                ASSERT_EQ(f.c.sequence.bytes[kSequenceBufferSize - 1], 0);
+            }
+        }
     }
 }
 
