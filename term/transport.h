@@ -1,0 +1,54 @@
+// The byte stream a connection talks through, and the events it reports back. The platform's TCP socket
+// implements it; an SSH or WebSocket stream can later do the same without the connection code changing.
+//
+// Contract for an implementation:
+// - Events arrive on the GUI thread, never from inside a call of the owner (connect, send, close), so the
+//   owner may call anything, or destroy the transport, from an event.
+// - After `connect`, exactly one onConnected follows, with 0 or the reason it failed, unless the owner
+//   closes first. Until it reports 0 there are no other events and `send` takes nothing.
+// - onReceived carries one read: 1 to kReceiveBufferSize bytes in the program-wide receive buffer, valid
+//   only during the call. Data still waiting raises the next read event; nothing is delivered empty.
+// - onClosed comes once, after all data received before the end: 0 when the peer ended the stream,
+//   otherwise the error. No events follow it; the owner still calls `close`.
+// - After `close` (or destruction) no event arrives any more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmo {
+
+// Error codes keep the Winsock numbers, which the connection code and its callers know.
+inline constexpr int kErrorInvalidArgument = 10022;    // also: a system error with no closer match
+inline constexpr int kErrorLookupFailed = 10049;       // the host name did not resolve
+inline constexpr int kErrorNetworkUnreachable = 10051;
+inline constexpr int kErrorConnectionAborted = 10053;
+inline constexpr int kErrorConnectionReset = 10054;
+inline constexpr int kErrorOffline = 10057;            // the online check failed; nothing was tried
+inline constexpr int kErrorTimedOut = 10060;
+inline constexpr int kErrorConnectionRefused = 10061;
+inline constexpr int kErrorHostUnreachable = 10065;
+
+// Implemented by the transport's owner (the connection); must outlive the transport.
+struct TransportEvents {
+    virtual ~TransportEvents() = default;
+    virtual void onConnected(int error) = 0;
+    virtual void onReceived(const uint8_t* data, size_t size) = 0;
+    virtual void onClosed(int error) = 0;
+};
+
+struct Transport {
+    virtual ~Transport() = default;
+    // Hands bytes to the peer without blocking; returns how many were taken. What the peer cannot take
+    // yet is kept in order and sent later; fewer than `size` means the transport's queue is full or the
+    // stream is not (or no longer) connected.
+    virtual size_t send(const uint8_t* data, size_t size) = 0;
+    // Starts connecting to an IPv4 address in host byte order (127.0.0.1 is 0x7F000001).
+    virtual void connect(uint32_t /*address*/, uint16_t /*port*/) {}
+    // Ends the sending direction once everything queued has gone out.
+    virtual void shutdownSending() {}
+    // Drops the stream and anything still queued. Safe to call more than once.
+    virtual void close() {}
+};
+
+} // namespace velmo
