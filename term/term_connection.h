@@ -13,6 +13,8 @@
 
 namespace velmo {
 
+struct KeyMap;
+
 enum ConnectionState : uint8_t {
     Connected = 1,
     Connecting = 2,
@@ -45,6 +47,8 @@ struct TermConnection {
     std::string settingsPath;
     uint8_t state = Resolving;
     SiteSettings settings;
+    KeyMap* keyMap = nullptr; // held (sites/keymap.h) while the connection lives; null: none
+    uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
 
     ScreenBuffer screen;
     SequenceCollector sequence;
