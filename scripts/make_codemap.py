@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+# Writes CODEMAP.md from the first comment of every source file: python3 scripts/make_codemap.py > CODEMAP.md
+import subprocess, re, os
+files = subprocess.run(['git','ls-files'],capture_output=True,text=True).stdout.split()
+groups = [('term/','Terminal engine (no Qt)'),('sites/ui/','Sites: dialogs (Qt)'),('sites/','Sites: file formats (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('app/widgets/','App widgets (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('scripts/','Scripts')]
+def desc(path):
+    try: lines=open(path,encoding='utf-8',errors='replace').read().splitlines()
+    except: return ''
+    out=[]
+    for l in lines[:6]:
+        m=re.match(r'\s*(//|#)\s?(.*)',l)
+        if m and not l.startswith('#!') and not l.startswith('#include') and not l.startswith('#pragma'):
+            t=m.group(2).strip()
+            if t.startswith('!'): continue
+            out.append(t)
+            if t.endswith('.') : break
+        elif out: break
+    return ' '.join(out)
+print('# Code map\n\nOne line per source file: what it holds. Read this before the code; keep it current.\n')
+done=set()
+for prefix,title in groups:
+    sel=[f for f in files if f.startswith(prefix) and f not in done and re.search(r'\.(h|cpp|py|sh)$',f)]
+    if not sel: continue
+    print(f'## {title}\n')
+    for f in sorted(sel):
+        done.add(f)
+        d=desc(f)
+        if not d and f.endswith('.cpp'):
+            h=f[:-4]+'.h'
+            d = ('Implements `%s`.' % h) if os.path.exists(h) else ''
+        print(f'- `{f}`: {d}')
+    print()
