@@ -1,7 +1,5 @@
 #include "app/widgets/key_names.h"
 
-#include <QList> // qt_text.h uses it without including it
-
 #include "platform/qt_text.h"
 #include "sites/keymap.h"
 

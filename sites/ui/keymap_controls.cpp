@@ -1,11 +1,8 @@
 #include "sites/ui/keymap_controls.h"
 
+#include "platform/qt_text.h"
 #include "sites/keymap.h"
 #include "sites/ui/keymap_dialog.h"
-
-#include <QList> // qt_text.h uses it without including it
-
-#include "platform/qt_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

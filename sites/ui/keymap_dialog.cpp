@@ -2,12 +2,9 @@
 
 #include "app/widgets/hotkey_edit.h"
 #include "app/widgets/key_names.h"
+#include "platform/qt_text.h"
 #include "sites/notation.h"
 #include "term/big5_codec.h"
-
-#include <QList> // qt_text.h uses it without including it
-
-#include "platform/qt_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "sites/file_io.h"
 #include "sites/keymap.h"
 #include "sites/ui/keymap_dialog.h"
-#include "tests/sites/ui/modal_answers.h"
+#include "tests/sites/ui/keymap_ui_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,10 +22,10 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ModalAnswers;
-using test::onDialog;
-using test::press;
-using test::typeText;
+using keymap_ui_test::onDialog;
+using keymap_ui_test::typeText;
+using test::ModalDriver;
+using test::pressButton;
 
 const QString kDefault = QStringLiteral("預設");
 const std::string kDefaultFile = "\xe9\xa0\x90\xe8\xa8\xad"; // "預設" in UTF-8
@@ -63,17 +63,17 @@ struct ControlsFixture {
     bool has(const std::string& name) const { return fs::exists(dir + name); }
 };
 
-ModalAnswers::Action typeName(const QString& name) {
+ModalDriver::Action typeName(const QString& name) {
     return onDialog<CNameDlg>([name](CNameDlg* d) {
         d->nameEdit()->clear();
         typeText(d->nameEdit(), name);
         d->accept();
     });
 }
-ModalAnswers::Action saveEditor() {
+ModalDriver::Action saveEditor() {
     return onDialog<CKeyMapDlg>([](CKeyMapDlg* d) { d->saveButton()->click(); });
 }
-ModalAnswers::Action cancelEditor() {
+ModalDriver::Action cancelEditor() {
     return onDialog<CKeyMapDlg>([](CKeyMapDlg* d) { d->cancelButton()->click(); });
 }
 
@@ -102,7 +102,7 @@ TEST(KeyMapControls, NewMapStartsAsACopyOfTheDefaultAndIsListedOnceSaved) {
     QString typedName = QStringLiteral("新站");
     std::string fileName = "\xe6\x96\xb0\xe7\xab\x99"; // "新站" in UTF-8
     {
-        ModalAnswers answers({typeName(typedName), cancelEditor()});
+        ModalDriver answers({typeName(typedName), cancelEditor()});
         f.controls->addButton()->click();
         ASSERT_EQ(answers.seen.size(), 2u);
         EXPECT_EQ(answers.seen[1].title, QStringLiteral("編輯鍵盤按鍵對映：") + typedName);
@@ -110,9 +110,9 @@ TEST(KeyMapControls, NewMapStartsAsACopyOfTheDefaultAndIsListedOnceSaved) {
     EXPECT_FALSE(f.has(fileName));
     EXPECT_EQ(f.items(), QStringList({"bbs", kDefault}));
     {
-        ModalAnswers answers({typeName(typedName), saveEditor()});
+        ModalDriver answers({typeName(typedName), saveEditor()});
         f.controls->addButton()->click();
-        EXPECT_EQ(answers.unanswered, 0);
+        EXPECT_EQ(answers.unanswered, 0u);
     }
     // Rows were sorted in the editor, so compare what they send rather than their order.
     std::vector<KeyMapEntry> copied = parseKeyMapFile(f.file(fileName));
@@ -132,7 +132,7 @@ TEST(KeyMapControls, NewMapUnderATakenNameIsRefused) {
     KeyMap* ghost = acquireKeyMap(f.dir, "ghost"); // held by a connection, no file
     for (QString name : {QStringLiteral("bbs"), QStringLiteral("ghost")}) {
         SCOPED_TRACE(name.toStdString());
-        ModalAnswers answers({typeName(name), press(QMessageBox::Ok)});
+        ModalDriver answers({typeName(name), pressButton(QMessageBox::Ok)});
         f.controls->addButton()->click();
         ASSERT_EQ(answers.seen.size(), 2u); // no editor
         EXPECT_EQ(answers.seen[1].title, QStringLiteral("錯誤"));
@@ -167,7 +167,7 @@ TEST(KeyMapControls, NameDialogTakesOnlyNamesThatStayInTheFolder) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(isTypableKeyMapName(c.text), c.typable);
     }
-    ModalAnswers answers({onDialog<CNameDlg>([](CNameDlg* d) {
+    ModalDriver answers({onDialog<CNameDlg>([](CNameDlg* d) {
         typeText(d->nameEdit(), "../a/bcdefghijklmn");
         EXPECT_EQ(d->nameEdit()->text(), "abcdefghijk");
         d->reject();
@@ -180,7 +180,7 @@ TEST(KeyMapControls, NameDialogTakesOnlyNamesThatStayInTheFolder) {
 TEST(KeyMapControls, EditHoldsTheMapWhileTheEditorIsOpen) {
     ControlsFixture f;
     int heldWhileOpen = 0;
-    ModalAnswers answers({onDialog<CKeyMapDlg>([&](CKeyMapDlg* d) {
+    ModalDriver answers({onDialog<CKeyMapDlg>([&](CKeyMapDlg* d) {
         if (KeyMap* m = findHeldKeyMap(f.dir, "bbs")) heldWhileOpen = m->refCount;
         d->saveButton()->click();
     })});
@@ -195,7 +195,7 @@ TEST(KeyMapControls, RenameReplacesTheEntryOrChangesNothing) {
     ControlsFixture f;
     std::string bytes = f.file("bbs");
     {
-        ModalAnswers answers({onDialog<CNameDlg>([](CNameDlg* d) {
+        ModalDriver answers({onDialog<CNameDlg>([](CNameDlg* d) {
             EXPECT_EQ(d->nameEdit()->text(), "bbs");
             d->nameEdit()->clear();
             typeText(d->nameEdit(), QStringLiteral("預設"));
@@ -208,7 +208,7 @@ TEST(KeyMapControls, RenameReplacesTheEntryOrChangesNothing) {
     EXPECT_EQ(f.file(kDefaultFile), f.defaults);
     EXPECT_EQ(f.items(), QStringList({"bbs", kDefault}));
     {
-        ModalAnswers answers({typeName("ptt")});
+        ModalDriver answers({typeName("ptt")});
         f.controls->renameButton()->click();
     }
     EXPECT_FALSE(f.has("bbs"));
@@ -220,7 +220,7 @@ TEST(KeyMapControls, RenameReplacesTheEntryOrChangesNothing) {
 TEST(KeyMapControls, DeleteAsksAndIsRefusedWhileTheMapIsHeld) {
     ControlsFixture f;
     {
-        ModalAnswers answers({press(QMessageBox::Cancel)});
+        ModalDriver answers({pressButton(QMessageBox::Cancel)});
         f.controls->deleteButton()->click();
         ASSERT_EQ(answers.seen.size(), 1u);
         EXPECT_EQ(answers.seen[0].title, QStringLiteral("確認"));
@@ -231,7 +231,7 @@ TEST(KeyMapControls, DeleteAsksAndIsRefusedWhileTheMapIsHeld) {
     EXPECT_TRUE(f.has("bbs"));
     KeyMap* held = acquireKeyMap(f.dir, "bbs");
     {
-        ModalAnswers answers({press(QMessageBox::Ok), press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok), pressButton(QMessageBox::Ok)});
         f.controls->deleteButton()->click();
         ASSERT_EQ(answers.seen.size(), 2u);
         EXPECT_EQ(answers.seen[1].title, QStringLiteral("錯誤"));
@@ -241,7 +241,7 @@ TEST(KeyMapControls, DeleteAsksAndIsRefusedWhileTheMapIsHeld) {
     EXPECT_TRUE(f.has("bbs"));
     releaseKeyMap(held);
     {
-        ModalAnswers answers({press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok)});
         f.controls->deleteButton()->click();
         EXPECT_EQ(answers.seen.size(), 1u);
     }

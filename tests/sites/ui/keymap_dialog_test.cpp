@@ -3,7 +3,7 @@
 #include "app/widgets/hotkey_edit.h"
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
-#include "tests/sites/ui/modal_answers.h"
+#include "tests/sites/ui/keymap_ui_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +20,10 @@ static void PrintTo(const QString& s, std::ostream* os) {
 namespace velmo {
 namespace {
 
-using test::ModalAnswers;
-using test::press;
-using test::sendKey;
-using test::typeText;
+using keymap_ui_test::sendKey;
+using keymap_ui_test::typeText;
+using test::ModalDriver;
+using test::pressButton;
 
 const std::string kEsc = "\x1b";
 
@@ -182,7 +182,7 @@ TEST(KeyMapEditor, IncompleteOrDuplicateRowsAreRefused) {
         f.dlg->addButton()->click();
         for (auto [k, m] : c.keys) sendKey(f.dlg->keyField(), QEvent::KeyPress, k, m);
         typeText(f.dlg->mappingField(), c.mapping);
-        ModalAnswers answers({press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok)});
         f.dlg->addButton()->click();
         ASSERT_EQ(answers.seen.size(), 1u);
         EXPECT_EQ(answers.seen[0].title, QStringLiteral("錯誤"));
@@ -209,7 +209,7 @@ TEST(KeyMapEditor, ModifiedRowKeepsItsPlaceAndTakesTheCapturedKey) {
     EXPECT_EQ(f.selectedIndex(), 1);
 
     // No duplicate check when modifying: F1 becomes a second Ctrl+F5.
-    ModalAnswers answers;
+    ModalDriver answers;
     f.select(2);
     f.dlg->modifyButton()->click();
     f.keys({{Qt::Key_Control, Qt::NoModifier}, {Qt::Key_F5, Qt::ControlModifier}});
@@ -251,7 +251,7 @@ TEST(KeyMapEditor, DeleteAsksAndSelectsTheRowThatTakesThePlace) {
     EditorFixture f;
     f.select(1);
     {
-        ModalAnswers answers({press(QMessageBox::Cancel)});
+        ModalDriver answers({pressButton(QMessageBox::Cancel)});
         f.dlg->deleteButton()->click();
         ASSERT_EQ(answers.seen.size(), 1u);
         EXPECT_EQ(answers.seen[0].title, QStringLiteral("確認"));
@@ -261,7 +261,7 @@ TEST(KeyMapEditor, DeleteAsksAndSelectsTheRowThatTakesThePlace) {
     }
     EXPECT_EQ(f.list()->topLevelItemCount(), 4);
     {
-        ModalAnswers answers({press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok)});
         f.dlg->deleteButton()->click();
     }
     EXPECT_EQ(f.column(0), QStringList({"Ctrl+F5", "F1", "Num Del"}));
@@ -269,7 +269,7 @@ TEST(KeyMapEditor, DeleteAsksAndSelectsTheRowThatTakesThePlace) {
     EXPECT_EQ(f.dlg->keyField()->text(), "F1");
     f.select(2);
     {
-        ModalAnswers answers({press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok)});
         f.dlg->deleteButton()->click();
     }
     EXPECT_EQ(f.column(0), QStringList({"Ctrl+F5", "F1"}));
@@ -300,7 +300,7 @@ TEST(KeyMapEditor, UnchangedRowsKeepTheirBytesAndCancelKeepsTheMap) {
     {
         EditorFixture f;
         std::string before = f.file();
-        ModalAnswers answers({press(QMessageBox::Ok)});
+        ModalDriver answers({pressButton(QMessageBox::Ok)});
         f.dlg->deleteButton()->click();
         f.dlg->cancelButton()->click();
         EXPECT_EQ(f.dlg->result(), QDialog::Rejected);
@@ -323,11 +323,11 @@ TEST(NameDialog, OkNeedsTextAndHandsItBack) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.name(), "new");
 
-    ModalAnswers answers({test::onDialog<CNameDlg>([](CNameDlg* d) {
-                              typeText(d->nameEdit(), "abcdef");
-                              d->accept();
-                          }),
-                          test::onDialog<CNameDlg>([](CNameDlg* d) { d->reject(); })});
+    ModalDriver answers({keymap_ui_test::onDialog<CNameDlg>([](CNameDlg* d) {
+                             typeText(d->nameEdit(), "abcdef");
+                             d->accept();
+                         }),
+                         keymap_ui_test::onDialog<CNameDlg>([](CNameDlg* d) { d->reject(); })});
     EXPECT_EQ(askName("", 4).value_or("<cancelled>"), "abcd");
     EXPECT_FALSE(askName("x", 0).has_value());
 }
