@@ -19,12 +19,12 @@
 namespace velmo {
 
 // Error codes keep the Winsock numbers, which the connection code and its callers know.
-inline constexpr int kErrorInvalidArgument = 10022;    // also: a system error with no closer match
-inline constexpr int kErrorLookupFailed = 10049;       // the host name did not resolve
+inline constexpr int kErrorInvalidArgument = 10022; // also: a system error with no closer match
+inline constexpr int kErrorLookupFailed = 10049;    // the host name did not resolve
 inline constexpr int kErrorNetworkUnreachable = 10051;
 inline constexpr int kErrorConnectionAborted = 10053;
 inline constexpr int kErrorConnectionReset = 10054;
-inline constexpr int kErrorOffline = 10057;            // the online check failed; nothing was tried
+inline constexpr int kErrorOffline = 10057; // the online check failed; nothing was tried
 inline constexpr int kErrorTimedOut = 10060;
 inline constexpr int kErrorConnectionRefused = 10061;
 inline constexpr int kErrorHostUnreachable = 10065;

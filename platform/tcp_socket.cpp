@@ -1,0 +1,192 @@
+#include "platform/tcp_socket.h"
+
+#include "platform/socket_errors.h"
+#include "term/telnet.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace velmo {
+
+TcpSocket::TcpSocket(TransportEvents& events) : events_(events) {}
+
+TcpSocket::~TcpSocket() {
+    close();
+}
+
+void TcpSocket::connect(uint32_t address, uint16_t port) {
+    close();
+    phase_ = Phase::Connecting;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        reportConnectLater(socketErrorCode(errno));
+        return;
+    }
+    fd_ = fd;
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    readNotifier_->setEnabled(false); // reads start once connected
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, &context_, [this] { readReady(); });
+    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, &context_, [this] { writeReady(); });
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(address);
+    int result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    if (result == 0) {
+        writeNotifier_->setEnabled(false);
+        reportConnectLater(0);
+    } else if (errno != EINPROGRESS && errno != EINTR) {
+        // Outcome already known, but it is still reported as an event, like every other outcome.
+        writeNotifier_->setEnabled(false);
+        reportConnectLater(socketErrorCode(errno));
+    }
+    // Otherwise the write notifier fires when the attempt ends, either way.
+}
+
+void TcpSocket::reportConnectLater(int error) {
+    uint32_t generation = generation_;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, generation, error] {
+            if (generation == generation_ && phase_ == Phase::Connecting) connectFinished(error);
+        },
+        Qt::QueuedConnection);
+}
+
+void TcpSocket::connectFinished(int error) {
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    if (error == 0) {
+        phase_ = Phase::Connected;
+        readNotifier_->setEnabled(true);
+    } else {
+        phase_ = Phase::Ended;
+    }
+    events_.onConnected(error); // last: the owner may destroy this socket
+}
+
+void TcpSocket::readReady() {
+    if (phase_ != Phase::Connected) return;
+    uint8_t* buffer = sharedReceiveBuffer();
+    ssize_t n = ::recv(fd_, buffer, kReceiveBufferSize, 0);
+    if (n > 0) {
+        events_.onReceived(buffer, static_cast<size_t>(n)); // last: the owner may destroy this socket
+        return;
+    }
+    if (n == 0) {
+        finish(0);
+        return;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+    finish(socketErrorCode(errno));
+}
+
+void TcpSocket::writeReady() {
+    if (phase_ == Phase::Connecting) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) < 0) error = errno;
+        connectFinished(socketErrorCode(error));
+        return;
+    }
+    if (phase_ == Phase::Connected) {
+        flushQueue();
+    } else if (writeNotifier_) {
+        writeNotifier_->setEnabled(false);
+    }
+}
+
+void TcpSocket::finish(int error) {
+    phase_ = Phase::Ended;
+    clearQueue();
+    if (readNotifier_) readNotifier_->setEnabled(false);
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    events_.onClosed(error); // last: the owner may destroy this socket
+}
+
+size_t TcpSocket::send(const uint8_t* data, size_t size) {
+    if (phase_ != Phase::Connected || sendingShut_ || shutdownPending_ || !data || size == 0) return 0;
+    size_t taken = 0;
+    if (queuedBytes() == 0) {
+        for (;;) {
+            ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+            if (n >= 0) {
+                taken = static_cast<size_t>(n);
+                break;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return 0; // a broken stream; the read side reports the close
+        }
+    }
+    if (taken < size) {
+        // Behind anything already queued, so the peer sees the bytes in the order they were given.
+        size_t room = kSendQueueLimit - std::min(kSendQueueLimit, queuedBytes());
+        size_t keep = std::min(size - taken, room);
+        if (queueHead_ > 0 && queueHead_ >= queue_.size() / 2) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(queueHead_));
+            queueHead_ = 0;
+        }
+        queue_.insert(queue_.end(), data + taken, data + taken + keep);
+        taken += keep;
+        if (queuedBytes() > 0) writeNotifier_->setEnabled(true);
+    }
+    return taken;
+}
+
+void TcpSocket::flushQueue() {
+    while (queuedBytes() > 0) {
+        ssize_t n = ::send(fd_, queue_.data() + queueHead_, queuedBytes(), MSG_NOSIGNAL);
+        if (n > 0) {
+            queueHead_ += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // the notifier stays on
+        break; // a broken stream: nothing more will go out
+    }
+    clearQueue();
+    writeNotifier_->setEnabled(false);
+    if (shutdownPending_) {
+        shutdownPending_ = false;
+        sendingShut_ = true;
+        ::shutdown(fd_, SHUT_WR);
+    }
+}
+
+void TcpSocket::clearQueue() {
+    queue_.clear();
+    queue_.shrink_to_fit();
+    queueHead_ = 0;
+}
+
+void TcpSocket::shutdownSending() {
+    if (phase_ != Phase::Connected || sendingShut_) return;
+    if (queuedBytes() > 0) {
+        shutdownPending_ = true;
+        return;
+    }
+    sendingShut_ = true;
+    ::shutdown(fd_, SHUT_WR);
+}
+
+void TcpSocket::close() {
+    ++generation_;
+    // Notifiers go before the descriptor they watch.
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (fd_ != -1) ::close(fd_);
+    fd_ = -1;
+    phase_ = Phase::Idle;
+    shutdownPending_ = false;
+    sendingShut_ = false;
+    clearQueue();
+}
+
+} // namespace velmo

@@ -1,0 +1,298 @@
+// The TCP socket over real loopback connections to the in-process test host.
+#include "platform/socket_errors.h"
+#include "platform/tcp_socket.h"
+#include "term/telnet.h"
+#include "tests/platform/wait_for.h"
+#include "tools/testhost/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runEventsFor;
+using test::waitFor;
+
+constexpr uint32_t kLoopback = 0x7F000001;
+
+// Records every event in arrival order.
+struct Recorder : TransportEvents {
+    std::vector<int> connected;
+    std::vector<int> closed;
+    std::vector<size_t> chunkSizes;
+    std::string data;
+    bool chunkInSharedBuffer = true;
+    bool eventAfterClose = false;
+
+    void onConnected(int error) override {
+        if (!closed.empty()) eventAfterClose = true;
+        connected.push_back(error);
+    }
+    void onReceived(const uint8_t* bytes, size_t size) override {
+        if (!closed.empty()) eventAfterClose = true;
+        if (bytes != sharedReceiveBuffer()) chunkInSharedBuffer = false;
+        chunkSizes.push_back(size);
+        data.append(reinterpret_cast<const char*>(bytes), size);
+    }
+    void onClosed(int error) override {
+        if (!closed.empty()) eventAfterClose = true;
+        closed.push_back(error);
+    }
+};
+
+testhost::Script script(const std::string& text) {
+    testhost::Script s;
+    std::string error;
+    EXPECT_TRUE(testhost::parseScript(text, s, error)) << error;
+    return s;
+}
+
+struct Served {
+    testhost::TestHost host;
+    Recorder events;
+    TcpSocket socket{events};
+
+    explicit Served(const std::string& text) {
+        std::string error;
+        EXPECT_TRUE(host.start(script(text), 0, &error)) << error;
+    }
+    bool connect() {
+        socket.connect(kLoopback, host.port());
+        return waitFor([&] { return !events.connected.empty(); }) && events.connected[0] == 0;
+    }
+};
+
+std::string pattern(size_t size, size_t offset = 0) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i + offset) * 7 % 251);
+    return s;
+}
+
+TEST(TcpSocket, ConnectsAndReceives) {
+    Served s("send hello\\r\\n\n");
+    s.socket.connect(kLoopback, s.host.port());
+    // The outcome is an event, never a result of the call itself.
+    EXPECT_TRUE(s.events.connected.empty());
+    ASSERT_TRUE(waitFor([&] { return s.events.data == "hello\r\n"; }));
+    EXPECT_EQ(s.events.connected, std::vector<int>{0});
+    EXPECT_TRUE(s.events.closed.empty());
+    EXPECT_TRUE(s.events.chunkInSharedBuffer);
+    EXPECT_NE(s.socket.handle(), -1);
+}
+
+TEST(TcpSocket, RefusedConnectionReportsOnlyTheConnectError) {
+    Served s("refuse\n");
+    s.socket.connect(kLoopback, s.host.port());
+    ASSERT_TRUE(waitFor([&] { return !s.events.connected.empty(); }));
+    EXPECT_EQ(s.events.connected, std::vector<int>{kErrorConnectionRefused});
+    runEventsFor(100ms);
+    EXPECT_EQ(s.events.connected.size(), 1u);
+    EXPECT_TRUE(s.events.closed.empty());
+    EXPECT_TRUE(s.events.chunkSizes.empty());
+    EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>("x"), 1), 0u);
+}
+
+TEST(TcpSocket, FailureKnownAtOnceStillComesAsAnEvent) {
+    // The broadcast address cannot be connected to; the system says so inside connect itself.
+    constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+    Served s("send hi\n");
+    s.socket.connect(kBroadcast, 23);
+    EXPECT_TRUE(s.events.connected.empty());
+    ASSERT_TRUE(waitFor([&] { return !s.events.connected.empty(); }));
+    EXPECT_NE(s.events.connected[0], 0);
+
+    // A new attempt replaces one whose outcome is still on its way.
+    s.events.connected.clear();
+    s.socket.connect(kBroadcast, 23);
+    s.socket.connect(kLoopback, s.host.port());
+    ASSERT_TRUE(waitFor([&] { return s.events.data == "hi"; }));
+    EXPECT_EQ(s.events.connected, std::vector<int>{0});
+}
+
+TEST(TcpSocket, LargeStreamArrivesInChunksOfAtMostTheBufferSize) {
+    const std::string body = pattern(300000);
+    std::string text = "send ";
+    for (unsigned char c : body) {
+        static const char hex[] = "0123456789ABCDEF";
+        text += "\\x";
+        text += hex[c >> 4];
+        text += hex[c & 15];
+    }
+    text += "\nclose\n";
+    Served s(text);
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(waitFor([&] { return !s.events.closed.empty(); }));
+    EXPECT_EQ(s.events.data.size(), body.size());
+    EXPECT_TRUE(s.events.data == body) << "bytes lost or reordered";
+    EXPECT_GE(s.events.chunkSizes.size(), body.size() / kReceiveBufferSize);
+    for (size_t n : s.events.chunkSizes) {
+        EXPECT_GT(n, 0u);
+        EXPECT_LE(n, kReceiveBufferSize);
+    }
+    // End of stream comes after the data, as its own event.
+    EXPECT_EQ(s.events.closed, std::vector<int>{0});
+    EXPECT_FALSE(s.events.eventAfterClose);
+}
+
+TEST(TcpSocket, CloseEvents) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* dataBeforeClose;
+        int error;
+    };
+    const Case cases[] = {
+        {"peer closes", "send bye\nexpect go\nclose\n", "bye", 0},
+        {"peer half-closes", "send half\nexpect go\nhalf-close\n", "half", 0},
+        {"peer resets", "send x\nexpect go\nreset\n", "x", kErrorConnectionReset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Served s(c.script);
+        ASSERT_TRUE(s.connect());
+        ASSERT_TRUE(waitFor([&] { return !s.events.data.empty(); }));
+        s.socket.send(reinterpret_cast<const uint8_t*>("go"), 2);
+        ASSERT_TRUE(waitFor([&] { return !s.events.closed.empty(); }));
+        EXPECT_EQ(s.events.data, c.dataBeforeClose);
+        EXPECT_EQ(s.events.closed, std::vector<int>{c.error});
+        runEventsFor(50ms);
+        EXPECT_FALSE(s.events.eventAfterClose);
+        s.socket.close();
+        EXPECT_EQ(s.socket.handle(), -1);
+    }
+}
+
+TEST(TcpSocket, SendToAStalledPeerQueuesAndFlushesInOrder) {
+    // The host stalls, reads up to the marker (a byte pair the pattern never holds), then stalls again.
+    const std::string marker = "\xFF\xFE";
+    Served s("stall\nexpect \\xFF\\xFE\nstall\n");
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(s.host.waitForConnections(1, 5s));
+
+    constexpr size_t kChunk = 65536;
+    std::string sent;
+    auto give = [&](const std::string& bytes) {
+        size_t taken = s.socket.send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        sent.append(bytes, 0, taken);
+        QCoreApplication::processEvents();
+        return taken;
+    };
+    // Until the system's buffers and then the socket's queue are full.
+    auto fillQueue = [&] {
+        while (sent.size() < (256u << 20))
+            if (give(pattern(kChunk, sent.size())) < kChunk) return true;
+        return false;
+    };
+
+    ASSERT_TRUE(fillQueue()) << "the stalled peer kept taking bytes";
+    EXPECT_EQ(s.socket.queuedBytes(), TcpSocket::kSendQueueLimit);
+    EXPECT_EQ(s.host.received(0), "");
+
+    // Bytes given while the queue drains go out behind it, not ahead of it.
+    s.host.resumeStalled();
+    int sendsBehindQueue = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (s.socket.queuedBytes() > 0) ++sendsBehindQueue;
+        give(pattern(kChunk, sent.size()));
+    }
+    EXPECT_GT(sendsBehindQueue, 0);
+    ASSERT_TRUE(waitFor([&] { return s.socket.queuedBytes() == 0; }));
+    ASSERT_EQ(give(marker), marker.size());
+
+    // Ending the sending side with bytes still queued must wait for them, not cut them off.
+    ASSERT_TRUE(fillQueue());
+    s.socket.shutdownSending();
+    s.host.resumeStalled();
+    ASSERT_TRUE(waitFor([&] { return s.host.clientClosed(0); }, 30s));
+    EXPECT_EQ(s.socket.queuedBytes(), 0u);
+    std::string received = s.host.received(0);
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent) << "bytes lost or reordered";
+}
+
+TEST(TcpSocket, SendTakesEverythingFromAReadingPeer) {
+    Served s("");
+    EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>("early"), 5), 0u) << "not connected yet";
+    ASSERT_TRUE(s.connect());
+    for (const char* word : {"one ", "two ", "three"})
+        EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>(word), strlen(word)), strlen(word));
+    EXPECT_TRUE(s.host.waitForReceived(0, 13, 5s));
+    EXPECT_EQ(s.host.received(0), "one two three");
+}
+
+TEST(TcpSocket, NoEventsAfterClose) {
+    {
+        SCOPED_TRACE("closed before the connect outcome");
+        Served s("send data\n");
+        s.socket.connect(kLoopback, s.host.port());
+        s.socket.close();
+        runEventsFor(100ms);
+        EXPECT_TRUE(s.events.connected.empty());
+    }
+    {
+        SCOPED_TRACE("closed with data waiting");
+        Served s("send data\n");
+        ASSERT_TRUE(s.connect());
+        ASSERT_TRUE(s.host.waitForConnections(1, 5s));
+        s.socket.close();
+        s.socket.close();
+        runEventsFor(100ms);
+        EXPECT_EQ(s.events.data, "");
+        EXPECT_TRUE(s.events.closed.empty());
+        EXPECT_EQ(s.socket.handle(), -1);
+        EXPECT_TRUE(waitFor([&] { return s.host.clientClosed(0); }));
+    }
+}
+
+TEST(TcpSocket, OwnerMayDestroyTheSocketFromAnEvent) {
+    // The connection code frees its socket from inside read and close events.
+    struct Owner : TransportEvents {
+        std::unique_ptr<TcpSocket> socket;
+        bool destroyOnReceive = false;
+        int events = 0;
+        void onConnected(int) override { ++events; }
+        void onReceived(const uint8_t*, size_t) override {
+            ++events;
+            if (destroyOnReceive) socket.reset();
+        }
+        void onClosed(int) override {
+            ++events;
+            socket.reset();
+        }
+    };
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(script("send abc\nclose\n")));
+    for (bool onReceive : {true, false}) {
+        Owner owner;
+        owner.destroyOnReceive = onReceive;
+        owner.socket = std::make_unique<TcpSocket>(owner);
+        owner.socket->connect(kLoopback, host.port());
+        ASSERT_TRUE(waitFor([&] { return !owner.socket; }));
+        runEventsFor(50ms);
+        EXPECT_EQ(owner.events, onReceive ? 2 : 3);
+    }
+}
+
+TEST(SocketErrors, MapsSystemErrorsToWinsockCodes) {
+    const std::pair<int, int> cases[] = {
+        {0, 0},
+        {ECONNREFUSED, 10061},
+        {ETIMEDOUT, 10060},
+        {ECONNRESET, 10054},
+        {ENETUNREACH, 10051},
+        {EHOSTUNREACH, 10065},
+        {EADDRNOTAVAIL, 10049},
+        {ENOTCONN, 10057},
+        {EDOM, kErrorInvalidArgument}, // no counterpart: still a failure
+    };
+    for (auto [errnoValue, code] : cases) EXPECT_EQ(socketErrorCode(errnoValue), code) << errnoValue;
+}
+
+} // namespace
+} // namespace velmo
