@@ -1,0 +1,70 @@
+#include "app/exit_log.h"
+
+#include "sites/counted_string.h"
+#include "sites/file_io.h"
+
+namespace velmo {
+
+namespace {
+
+// A few hundred tabs at most; a larger file is no ExitLog.
+constexpr size_t kMaxExitLogBytes = 4u << 20;
+
+bool parseRecord(std::string_view text, ExitLogRecord& r) {
+    if (text.size() < 2 || text[0] != 's') return false;
+    text.remove_prefix(1);
+    const size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) return false;
+    r.name.assign(text.substr(0, tab));
+    std::string_view rest = text.substr(tab + 1);
+    const size_t last = rest.rfind('\t');
+    if (last != std::string_view::npos) {
+        r.settingsPath.assign(rest.substr(last + 1));
+        rest = rest.substr(0, last);
+    }
+    const size_t colon = rest.rfind(':');
+    if (colon != std::string_view::npos) {
+        r.port.assign(rest.substr(colon + 1));
+        rest = rest.substr(0, colon);
+    }
+    r.address.assign(rest);
+    return true;
+}
+
+} // namespace
+
+std::string exitLogRecordText(const ExitLogRecord& r) {
+    std::string t = "s" + r.name + "\t" + r.address;
+    if (r.port != "23") t += ":" + r.port;
+    t += "\t" + r.settingsPath;
+    return t;
+}
+
+std::string exitLogBytes(const std::vector<ExitLogRecord>& records) {
+    ByteWriter w;
+    for (const ExitLogRecord& r : records) writeCountedString(w, exitLogRecordText(r));
+    return std::move(w.bytes);
+}
+
+std::vector<ExitLogRecord> parseExitLog(std::string_view bytes) {
+    std::vector<ExitLogRecord> out;
+    ByteReader in(bytes);
+    while (!in.atEnd()) {
+        std::string text;
+        if (!readCountedString(in, text) || text.empty()) break;
+        ExitLogRecord r;
+        if (parseRecord(text, r)) out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<ExitLogRecord> readExitLog(const std::string& path) {
+    std::optional<std::string> bytes = readWholeFile(path, kMaxExitLogBytes);
+    return bytes ? parseExitLog(*bytes) : std::vector<ExitLogRecord>{};
+}
+
+bool writeExitLog(const std::string& path, const std::vector<ExitLogRecord>& records) {
+    return writeFileAtomically(path, exitLogBytes(records));
+}
+
+} // namespace velmo

@@ -1,0 +1,29 @@
+// The ExitLog file (configDir + "ExitLog"): the connection tabs to reopen at the next start, one counted
+// string per tab in tab order, each "s" name TAB address[":" port] TAB settings path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+struct ExitLogRecord {
+    std::string name;
+    std::string address;
+    std::string port = "23";
+    std::string settingsPath; // empty: opened with the default settings
+};
+
+// The record text; the port is left out when it is "23".
+std::string exitLogRecordText(const ExitLogRecord& r);
+std::string exitLogBytes(const std::vector<ExitLogRecord>& records);
+
+// Records up to the first empty string or the end of the data. Records that are not "s" records, that
+// lack the TAB after the name or were cut short are skipped.
+std::vector<ExitLogRecord> parseExitLog(std::string_view bytes);
+// Nothing when the file cannot be read.
+std::vector<ExitLogRecord> readExitLog(const std::string& path);
+bool writeExitLog(const std::string& path, const std::vector<ExitLogRecord>& records);
+
+} // namespace velmo

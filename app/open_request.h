@@ -1,0 +1,45 @@
+// The open request: one text (a command-line argument, a hand-over from a second start, an address typed
+// or chosen in the address bar, a link from a host) turned into an opened ANSI file or a new connection.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velmo {
+
+// Text after a "telnet:" or "bbs:" prefix (letter case ignored) and every "/" right after it.
+struct SchemeStripped {
+    bool hadScheme = false;
+    std::string_view rest;
+};
+SchemeStripped stripScheme(std::string_view text);
+
+// Host and port text of an address part: one trailing "/" goes; the separator is the first ":", else the
+// first space; without one the port is "23". The port text is not checked.
+struct OpenAddress {
+    std::string host;
+    std::string port;
+};
+OpenAddress splitOpenAddress(std::string_view address);
+
+// Whether the text is ever tried as a file: never for text that came from a host.
+enum class OpenSource : uint8_t { Local, Host };
+
+// What an open request does, supplied by the frame.
+struct OpenRequestActions {
+    std::function<void(const QString& text)> addToAddressList;
+    // Opens the file in a new editor tab; false when it is no ANSI file the opener takes.
+    std::function<bool(const QString& path)> openAnsiFile;
+    // openConnection(host, host, port, "") with Big5 host and port.
+    std::function<void(const std::string& host, const std::string& port)> openAddress;
+    std::function<void()> bringToTop;
+};
+
+// True when the text names an existing regular file (folders, devices and missing paths are not).
+bool namesRegularFile(const QString& path);
+
+void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions);
+
+} // namespace velmo

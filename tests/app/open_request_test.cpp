@@ -1,0 +1,117 @@
+#include "app/open_request.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Readable failures.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace velmo {
+namespace {
+
+TEST(OpenRequest, SplitsSchemeHostAndPort) {
+    struct Case {
+        const char* text;
+        bool scheme;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"telnet://host:222/", true, "host", "222"},
+        {"bbs:host", true, "host", "23"},
+        {"host 222", false, "host", "222"},
+        {"TELNET:///host", true, "host", "23"},
+        {"BbS://host", true, "host", "23"},
+        {"telnet://host//", true, "host/", "23"}, // only one trailing "/" goes
+        {"\"host\"", false, "\"host\"", "23"},    // quotes stay
+        {"telnet:", true, "", "23"},
+        {"host:99999999999999999999", false, "host", "99999999999999999999"},
+        {"host:23 x", false, "host", "23 x"}, // the first ":" wins over a later space
+        {" host", false, "", "host"},
+        {"telnetx:host", false, "telnetx", "host"},
+        {"", false, "", "23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SchemeStripped s = stripScheme(c.text);
+        EXPECT_EQ(s.hadScheme, c.scheme);
+        const OpenAddress a = splitOpenAddress(s.rest);
+        EXPECT_EQ(a.host, c.host);
+        EXPECT_EQ(a.port, c.port);
+    }
+}
+
+struct Recorder {
+    std::vector<QString> steps;
+    bool openerTakes = true;
+    OpenRequestActions actions() {
+        OpenRequestActions a;
+        a.addToAddressList = [this](const QString& t) { steps.push_back("list " + t); };
+        a.openAnsiFile = [this](const QString& p) {
+            steps.push_back("file " + p);
+            return openerTakes;
+        };
+        a.openAddress = [this](const std::string& h, const std::string& p) {
+            steps.push_back(QString::fromStdString("connect " + h + " " + p));
+        };
+        a.bringToTop = [this] { steps.push_back("top"); };
+        return a;
+    }
+};
+
+TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("art.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString folder = dir.filePath("folder");
+    QDir().mkdir(folder);
+
+    struct Case {
+        QString text;
+        OpenSource source;
+        bool openerTakes;
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        {file, OpenSource::Local, true, {"list " + file, "file " + file}},
+        // The opener refuses: the text is an address after all.
+        {file, OpenSource::Local, false, {"list " + file, "file " + file, "connect " + file + " 23", "top"}},
+        // Text from a host is never tried as a path.
+        {file, OpenSource::Host, true, {"list " + file, "connect " + file + " 23", "top"}},
+        {"telnet:" + file,
+         OpenSource::Local,
+         true,
+         {"list telnet:" + file, "connect " + file.mid(1) + " 23", "top"}},
+        {folder, OpenSource::Local, true, {"list " + folder, "connect " + folder + " 23", "top"}},
+        {"/dev/null", OpenSource::Local, true, {"list /dev/null", "connect /dev/null 23", "top"}},
+        {dir.filePath("missing"),
+         OpenSource::Local,
+         true,
+         {"list " + dir.filePath("missing"), "connect " + dir.filePath("missing") + " 23", "top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        r.openerTakes = c.openerTakes;
+        performOpenRequest(c.text, c.source, r.actions());
+        EXPECT_EQ(r.steps, c.steps);
+    }
+}
+
+TEST(OpenRequest, AddressesOpenWithTheirPort) {
+    Recorder r;
+    performOpenRequest("telnet://bbs.example.org:3000/", OpenSource::Local, r.actions());
+    EXPECT_EQ(r.steps, (std::vector<QString>{"list telnet://bbs.example.org:3000/",
+                                             "connect bbs.example.org 3000", "top"}));
+}
+
+} // namespace
+} // namespace velmo
