@@ -80,7 +80,8 @@ void TcpSocket::readReady() {
         return;
     }
     if (n == 0) {
-        finish(0);
+        // A reset that a send ran into first has already been taken from the socket: report it here.
+        finish(sendError_);
         return;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
@@ -122,7 +123,8 @@ size_t TcpSocket::send(const uint8_t* data, size_t size) {
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            return 0; // a broken stream; the read side reports the close
+            sendError_ = socketErrorCode(errno); // the read side reports the close
+            return 0;
         }
     }
     if (taken < size) {
@@ -149,6 +151,7 @@ void TcpSocket::flushQueue() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // the notifier stays on
+        if (n < 0) sendError_ = socketErrorCode(errno);
         break; // a broken stream: nothing more will go out
     }
     clearQueue();
@@ -186,6 +189,7 @@ void TcpSocket::close() {
     phase_ = Phase::Idle;
     shutdownPending_ = false;
     sendingShut_ = false;
+    sendError_ = 0;
     clearQueue();
 }
 

@@ -168,6 +168,19 @@ TEST(TcpSocket, CloseEvents) {
     }
 }
 
+TEST(TcpSocket, ResetMetFirstBySendIsStillReportedAsReset) {
+    // The system hands a reset's error to whichever call comes first; here a send takes it.
+    Served s("send x\nexpect go\nreset\n");
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(waitFor([&] { return s.events.data == "x"; }));
+    s.socket.send(reinterpret_cast<const uint8_t*>("go"), 2);
+    ASSERT_TRUE(s.host.waitForHostClosed(0, 5s));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>("late"), 4), 0u);
+    ASSERT_TRUE(waitFor([&] { return !s.events.closed.empty(); }));
+    EXPECT_EQ(s.events.closed, std::vector<int>{kErrorConnectionReset});
+}
+
 TEST(TcpSocket, SendToAStalledPeerQueuesAndFlushesInOrder) {
     // The host stalls, reads up to the marker (a byte pair the pattern never holds), then stalls again.
     const std::string marker = "\xFF\xFE";

@@ -250,6 +250,24 @@ TEST(TestHost, EndingsAsTheClientSeesThem) {
     }
 }
 
+TEST(TestHost, CloseWithUnreadClientBytesStillDeliversEverything) {
+    // While stalled the host leaves the client's bytes unread; closing must not turn into a reset.
+    std::string big(200000, 'b');
+    Script script = parsed("stall 100\n");
+    script.steps.push_back(Step{StepKind::Send, big, 0});
+    script.steps.push_back(Step{StepKind::Close, "", 0});
+    TestHost host;
+    ASSERT_TRUE(host.start(script));
+    Client c;
+    ASSERT_EQ(c.connectTo(host.port()), 0);
+    c.send("early");
+    int error = -1;
+    EXPECT_EQ(c.readToEnd(&error).size(), big.size());
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(host.waitForReceived(0, 5, 5s));
+    EXPECT_EQ(host.received(0), "early");
+}
+
 TEST(TestHost, RefusingHostTurnsConnectionsAway) {
     TestHost host;
     ASSERT_TRUE(host.start(parsed("refuse\n")));

@@ -29,8 +29,14 @@ struct TestHost::Connection {
     unsigned stallResume = 0;
     size_t expectFrom = 0; // each expect looks only past what the previous one matched
     bool clientEnded = false;
+    bool closing = false; // sent its end, reading until the client closes too
     bool done = false;
 };
+
+namespace {
+// How long a closing connection waits for the client's end before letting go.
+constexpr auto kCloseLinger = std::chrono::seconds(5);
+} // namespace
 
 TestHost::~TestHost() {
     stop();
@@ -178,16 +184,20 @@ void TestHost::run() {
         }
     }
     for (Connection& c : connections) {
-        if (!c.done) finishConnection(c, false);
+        if (!c.done) finishConnection(c, Ending::Now);
     }
 }
 
 void TestHost::advance(Connection& c, Clock::time_point now, unsigned resume) {
     const std::vector<Step>& steps = script_.steps;
+    if (c.closing) {
+        if (c.clientEnded || now >= c.wakeAt) finishConnection(c, Ending::Now);
+        return;
+    }
     while (!c.done) {
         if (c.step >= steps.size()) {
             // Played out: the connection stays open, recording, until the client goes.
-            if (c.clientEnded) finishConnection(c, false);
+            if (c.clientEnded) finishConnection(c, Ending::Now);
             return;
         }
         const Step& s = steps[c.step];
@@ -236,16 +246,17 @@ void TestHost::advance(Connection& c, Clock::time_point now, unsigned resume) {
                 }
             }
             if (!found) {
-                if (c.clientEnded) finishConnection(c, false); // it can never come now
+                if (c.clientEnded) finishConnection(c, Ending::Now); // it can never come now
                 return;
             }
             break;
         }
         case StepKind::Close:
-            finishConnection(c, false);
+            finishConnection(c, c.clientEnded ? Ending::Now : Ending::Orderly);
+            if (c.closing) c.wakeAt = now + kCloseLinger;
             return;
         case StepKind::Reset:
-            finishConnection(c, true);
+            finishConnection(c, Ending::Reset);
             return;
         case StepKind::HalfClose:
             ::shutdown(c.fd, SHUT_WR);
@@ -278,7 +289,7 @@ void TestHost::readFrom(Connection& c) {
     }
     changed_.notify_all();
     logLine(name + (n == 0 ? " client closed" : " client reset"));
-    if (n < 0) finishConnection(c, false);
+    if (n < 0) finishConnection(c, Ending::Now);
 }
 
 bool TestHost::writeTo(Connection& c) {
@@ -290,7 +301,7 @@ bool TestHost::writeTo(Connection& c) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-        finishConnection(c, false);
+        finishConnection(c, Ending::Now);
         return false;
     }
     c.out.clear();
@@ -298,22 +309,32 @@ bool TestHost::writeTo(Connection& c) {
     return true;
 }
 
-void TestHost::finishConnection(Connection& c, bool reset) {
-    if (reset) {
+void TestHost::finishConnection(Connection& c, Ending how) {
+    if (!c.closing) {
+        // Marked first, so a client that sees the end can already read it here.
+        {
+            std::lock_guard lock(mutex_);
+            records_[c.record].hostClosed = true;
+        }
+        changed_.notify_all();
+        logLine("connection " + std::to_string(c.record + 1) + (how == Ending::Reset ? " reset" : " closed"));
+    }
+    if (how == Ending::Orderly) {
+        // Closing with unread bytes from the client would reset the stream and lose what is still on its
+        // way to it; so end the sending side and read on until the client closes as well.
+        ::shutdown(c.fd, SHUT_WR);
+        c.closing = true;
+        c.timed = true;
+        return;
+    }
+    if (how == Ending::Reset) {
         linger abortive{1, 0};
         ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     }
-    // Marked first, so a client that sees the end can already read it here.
-    {
-        std::lock_guard lock(mutex_);
-        records_[c.record].hostClosed = true;
-    }
-    changed_.notify_all();
     ::close(c.fd);
     c.fd = -1;
     c.done = true;
     c.timed = false;
-    logLine("connection " + std::to_string(c.record + 1) + (reset ? " reset" : " closed"));
 }
 
 size_t TestHost::connectionCount() const {

@@ -58,13 +58,14 @@ private:
         bool hostClosed = false;
     };
     struct Connection;
+    enum class Ending : uint8_t { Orderly, Reset, Now };
 
     void run();
     void wake();
     void advance(Connection& c, std::chrono::steady_clock::time_point now, unsigned resume);
     void readFrom(Connection& c);
     bool writeTo(Connection& c);
-    void finishConnection(Connection& c, bool reset);
+    void finishConnection(Connection& c, Ending how);
     void logLine(const std::string& line);
 
     Script script_;
