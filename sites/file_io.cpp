@@ -9,6 +9,18 @@
 
 namespace velmo {
 
+namespace {
+
+// Beside the target, so that the rename stays within one file system, under a short name of its own: a
+// target whose name is already as long as the folder allows must still be writable.
+std::string temporaryPathBeside(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".velmo-tmp-XXXXXX";
+}
+
+} // namespace
+
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -38,7 +50,7 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxByte
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-    std::string tmp = path + ".tmp-XXXXXX";
+    std::string tmp = temporaryPathBeside(path);
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
     // mkstemp creates 0600; widen only for files that hold nothing secret.

@@ -9,7 +9,7 @@ namespace velmo {
 
 // Paths are UTF-8 file-system names. Files larger than `maxBytes` are not read.
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes = 64u << 20);
-// Writes into path + ".tmp-XXXXXX" in the same folder, flushes, then renames it over `path`.
+// Writes into ".velmo-tmp-XXXXXX" in the folder of `path`, flushes, then renames it over `path`.
 // `mode` is the permission of a newly created file (0600 for files that hold secrets).
 bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Removing a missing file is no error.
