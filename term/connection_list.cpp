@@ -1,0 +1,490 @@
+#include "term/connection_list.h"
+
+#include "sites/keymap.h"
+#include "sites/notation.h"
+#include "sites/options.h"
+#include "term/interpreter.h"
+#include "term/ipv4_address.h"
+#include "term/telnet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace velmo {
+namespace {
+
+// "連線失敗!" in Big5, then two spaces.
+constexpr std::string_view kConnectFailedText = "\xb3\x73\xbd\x75\xa5\xa2\xb1\xd1!  ";
+
+AppOptions& optionsOf(ConnectionList& list) {
+    static AppOptions fallback; // lists set up without options (tools, tests)
+    return list.options ? *list.options : fallback;
+}
+
+// Socket and timer events, and the user's commands, may close tabs and destroy connections. What they
+// ask for waits until the outermost handler has returned, so nothing is freed under a running handler
+// or a walk over the list.
+void finishDeferred(ConnectionList& list) {
+    ++list.handlerDepth;
+    for (;;) {
+        if (!list.tabsToClose.empty()) {
+            TermConnection* c = list.tabsToClose.front();
+            list.tabsToClose.erase(list.tabsToClose.begin());
+            LiveConnection* live = findLive(list, c);
+            if (live && !live->closing) connectionEvents(*live).closeTab(*live);
+            continue;
+        }
+        auto doomed = std::find_if(list.connections.begin(), list.connections.end(),
+                                   [](const auto& c) { return c->closing; });
+        if (doomed == list.connections.end()) break;
+        list.connections.erase(doomed);
+    }
+    --list.handlerDepth;
+}
+
+struct HandlerScope {
+    explicit HandlerScope(ConnectionList& l) : list(l) { ++list.handlerDepth; }
+    ~HandlerScope() {
+        if (--list.handlerDepth == 0) finishDeferred(list);
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+    ConnectionList& list;
+};
+
+void requestTabClose(ConnectionList& list, TermConnection& c) {
+    HandlerScope scope(list);
+    if (std::find(list.tabsToClose.begin(), list.tabsToClose.end(), &c) == list.tabsToClose.end())
+        list.tabsToClose.push_back(&c);
+}
+
+void dropTransport(LiveConnection& c) {
+    if (c.ownedTransport) c.ownedTransport->close();
+    c.ownedTransport.reset();
+    c.transport = nullptr;
+}
+
+void forgetAsCurrent(ConnectionList& list, const TermConnection& c) {
+    if (list.currentConnection == &c) list.currentConnection = nullptr;
+    if (list.previousConnection == &c) list.previousConnection = nullptr;
+}
+
+std::optional<uint16_t> parsePort(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    uint32_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    if (value == 0 || value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+// Settings and replies as the site file has them now. Only the user's paths may ask for the password;
+// elsewhere a site that needs it fails to load.
+bool loadSettings(ConnectionList& list, const std::string& path, SiteSettings& settings,
+                  AutoReplyList& replies, Origin origin) {
+    AppOptions& options = optionsOf(list);
+    if (!loadSiteSettings(settings, path, options.defaultSite)) return false;
+    PasswordPrompt prompt;
+    if (origin == Origin::User) prompt = list.passwordPrompt;
+    ByteReader in(settings.autoReplyBytes);
+    return readAutoReplies(in, replies, options.masterPassword, prompt);
+}
+
+void allocateDocumentScreen(ConnectionList& list, TermConnection& c) {
+    const AppOptions& options = optionsOf(list);
+    const int columns = usableAnsiEditorColumns(options), rows = usableAnsiEditorRows(options);
+    c.settings.columns = static_cast<uint16_t>(columns);
+    c.settings.rows = static_cast<uint16_t>(rows);
+    c.settings.scrollbackLines = std::min(2 * rows, kMaxBufferLines);
+    c.settings.showScrollbar = 1;
+    ScreenBuffer& b = c.screen;
+    b.documentMode = true;
+    b.columns = columns;
+    b.rows = rows;
+    b.scrollbackLines = c.settings.scrollbackLines;
+    allocateBuffer(b);
+}
+
+// The geometry the reloaded settings ask for, so that no line is used at a width it was not made for.
+void applyReloadedGeometry(TermConnection& c) {
+    const int columns = usableColumns(c.settings), rows = usableRows(c.settings);
+    const int lines = std::max(usableScrollbackLines(c.settings), rows);
+    const ScreenBuffer& b = c.screen;
+    if (columns != b.columns || rows != b.rows || lines != b.scrollbackLines) {
+        resizeConnectionScreen(c, lines, columns, rows);
+        return;
+    }
+    c.settings.columns = static_cast<uint16_t>(b.columns);
+    c.settings.rows = static_cast<uint16_t>(b.rows);
+    c.settings.scrollbackLines = b.scrollbackLines;
+}
+
+void connectFailed(LiveConnection& c) {
+    ScreenBuffer& b = c.screen;
+    LineRef top = b.line(b.firstScreenLine);
+    std::memcpy(top.chars(), kConnectFailedText.data(),
+                std::min<size_t>(kConnectFailedText.size(), static_cast<size_t>(b.columns)));
+    dropTransport(c);
+    c.state = Disconnected;
+    setTabImage(c, kTabDisconnected);
+    if (c.list.currentConnection == &c) connectionEvents(c).invalidateAll(c);
+}
+
+void connectSucceeded(LiveConnection& c) {
+    c.state = Connected;
+    setTabImage(c, kTabConnected);
+    ConnectionList& list = c.list;
+    addRecentConnection(list, recentConnectionEntry(c));
+    ConnectionEvents& events = connectionEvents(c);
+    events.recentConnectionsChanged(list.recentConnections);
+    events.addressConnected(addressText(c.address, c.port));
+}
+
+void onConnect(LiveConnection& c, int error) {
+    if (error != 0)
+        connectFailed(c);
+    else
+        connectSucceeded(c);
+}
+
+void startConnect(LiveConnection& c, uint32_t address) {
+    std::optional<uint16_t> port = parsePort(c.port);
+    if (!port || !c.transport) {
+        onConnect(c, kErrorInvalidArgument);
+        return;
+    }
+    c.state = Connecting;
+    c.transport->connect(address, *port);
+}
+
+void resolved(LiveConnection& c, int error, uint32_t address) {
+    HandlerScope scope(c.list);
+    c.lookup.reset(); // the look-up has reported; its handle is spent
+    if (c.state == ClosedWhileResolving) {
+        destroy(c.list, c);
+        return;
+    }
+    if (c.state != Resolving) return;
+    if (error != 0)
+        onConnect(c, kErrorLookupFailed);
+    else
+        startConnect(c, address);
+}
+
+// Part of every received chunk before the telnet layer sees it: a scrolled-back view returns to the
+// live screen, a background tab shows that something arrived.
+void beforeReceive(LiveConnection& c) {
+    ScreenBuffer& b = c.screen;
+    if (c.list.currentConnection == &c) {
+        const int bottom = std::max(b.scrollbackLines - b.rows, 0);
+        if (b.viewTop != bottom) {
+            b.viewTop = bottom;
+            connectionEvents(c).viewScrolled(c);
+        }
+    } else if (c.tabImage != kTabBell) {
+        setTabImage(c, kTabNewData);
+    }
+}
+
+void closeReceived(LiveConnection& c) {
+    ConnectionList& list = c.list;
+    dropTransport(c);
+    c.state = Disconnected;
+    setTabImage(c, kTabDisconnected);
+    const SiteSettings& s = c.settings;
+    if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
+        s.reconnectDelaySeconds == 0) {
+        reconnect(list, c, Origin::Automatic);
+    } else if (optionsOf(list).closeTabOnDisconnect) {
+        makeCurrent(list, &c);
+        requestTabClose(list, c);
+    }
+}
+
+void tickConnection(LiveConnection& c) {
+    SiteSettings& s = c.settings;
+    if (c.state == Connected) {
+        ++c.connectedSeconds;
+        ++c.idleCounter;
+        if (s.idleSendEnabled && s.idleSeconds > 0 &&
+            c.idleCounter % static_cast<unsigned>(s.idleSeconds) == 0)
+            sendData(c, notationToBytes(s.idleString)); // empty: nothing goes, the count restarts
+        tickPendingSends(c);
+    } else if (c.state == Disconnected && s.autoReconnect &&
+               int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
+        if (s.reconnectDelaySeconds > 0)
+            --s.reconnectDelaySeconds;
+        else
+            reconnect(c.list, c, Origin::Automatic);
+    }
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x >= 0x81 && i + 1 < a.size()) { // a Big5 pair: its trail byte is not a letter
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LiveConnection::~LiveConnection() {
+    lookup.reset(); // before anything it could reach goes
+    dropTransport(*this);
+    if (keyMap) releaseKeyMap(keyMap);
+    keyMap = nullptr;
+}
+
+void LiveConnection::onConnected(int error) {
+    HandlerScope scope(list);
+    if (closing || state != Connecting) return;
+    onConnect(*this, error);
+}
+
+void LiveConnection::onReceived(const uint8_t* data, size_t size) {
+    HandlerScope scope(list);
+    if (closing || state != Connected) return;
+    beforeReceive(*this);
+    processReceivedChunk(*this, data, size);
+    // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
+    if (!closing && !autoReplies.empty())
+        scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
+                        [this] { return enterText(*this); });
+}
+
+void LiveConnection::onClosed(int /*error*/) {
+    HandlerScope scope(list);
+    if (closing || state != Connected) return;
+    closeReceived(*this);
+}
+
+ConnectionList::~ConnectionList() {
+    destroyAllConnections(*this);
+}
+
+TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,
+                               std::string settingsPath, Origin origin) {
+    if (name.empty()) return nullptr;
+    auto live = std::make_unique<LiveConnection>(list);
+    LiveConnection& c = *live;
+    c.address = std::move(address);
+    c.name = std::move(name);
+    c.port = std::move(port);
+    c.settingsPath = std::move(settingsPath);
+    c.state = Resolving;
+    c.events = list.events;
+    if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
+    c.keyMap = acquireKeyMap(list.keyboardDir, keyMapNameOf(c.settings));
+
+    if (c.port.empty()) {
+        c.state = Document;
+        allocateDocumentScreen(list, c);
+    } else {
+        allocateConnectionScreen(c);
+    }
+    c.tabImage = c.isDocument() ? kTabDocument : kTabConnecting;
+    list.connections.push_back(std::move(live));
+    connectionEvents(c).addTab(c);
+    makeCurrent(list, &c);
+    if (!c.isDocument()) connect(list, c);
+    return &c;
+}
+
+void connect(ConnectionList& list, TermConnection& term) {
+    LiveConnection* found = findLive(list, &term);
+    if (!found || found->closing || found->isDocument()) return;
+    LiveConnection& c = *found;
+    HandlerScope scope(list);
+    dropTransport(c);
+    c.lookup.reset();
+    if (!list.network || !list.network->online()) {
+        onConnect(c, kErrorOffline);
+        return;
+    }
+    c.ownedTransport = list.network->openTransport(c);
+    c.transport = c.ownedTransport.get();
+    if (std::optional<uint32_t> numeric = parseDottedIpv4(c.address)) {
+        startConnect(c, *numeric);
+        return;
+    }
+    // The look-up keeps its own copy of the name; dropping the handle drops its result.
+    LiveConnection* target = &c;
+    c.lookup = list.network->lookUp(
+        c.address, [target](int error, uint32_t address) { resolved(*target, error, address); });
+}
+
+void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
+    LiveConnection* found = findLive(list, &term);
+    if (!found || found->closing || found->reloading || found->state == ClosedWhileResolving) return;
+    LiveConnection& c = *found;
+    HandlerScope scope(list);
+    if (c.state != Disconnected) {
+        openConnection(list, c.address, c.name, c.port, c.settingsPath, origin);
+        return;
+    }
+    SiteSettings settings;
+    AutoReplyList replies;
+    c.reloading = true;
+    const bool loaded = loadSettings(list, c.settingsPath, settings, replies, origin);
+    c.reloading = false;
+    if (c.closing || c.state != Disconnected) return; // changed while the password was asked for
+    if (!loaded && origin == Origin::Automatic) {
+        // The site's replies need the password, which only the user may be asked for.
+        c.settings.autoReconnect = 0;
+        return;
+    }
+    setTabImage(c, kTabConnecting);
+    c.connectedSeconds = 0;
+    c.state = Resolving;
+    dropTransport(c);
+    eraseInDisplay(c.screen, 2);
+    c.settings = std::move(settings);
+    c.autoReplies = std::move(replies);
+    applyReloadedGeometry(c);
+    if (list.currentConnection == &c) {
+        updateCaret(c);
+        connectionEvents(c).invalidateAll(c);
+    }
+    connect(list, c);
+}
+
+void disconnectCurrent(ConnectionList& list) {
+    LiveConnection* c = findLive(list, list.currentConnection);
+    if (!c || c->closing || c->isDocument()) return;
+    if (c->state == Resolving || c->state == Connecting) {
+        requestTabClose(list, *c);
+        return;
+    }
+    if (c->transport) c->transport->shutdownSending();
+    dropTransport(*c);
+    c->lookup.reset();
+    c->state = Disconnected;
+    c->settings.autoReconnect = 0;
+    setTabImage(*c, kTabDisconnected);
+}
+
+void tick(ConnectionList& list) {
+    HandlerScope scope(list);
+    // New connections opened meanwhile wait for the next tick; none goes before the walk ends.
+    std::vector<LiveConnection*> walk;
+    walk.reserve(list.connections.size());
+    for (auto& c : list.connections) walk.push_back(c.get());
+    for (LiveConnection* c : walk)
+        if (!c->closing) tickConnection(*c);
+}
+
+void makeCurrent(ConnectionList& list, TermConnection* term) {
+    LiveConnection* c = findLive(list, term);
+    if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    if (c == list.currentConnection) return;
+    list.previousConnection = list.currentConnection;
+    list.currentConnection = c;
+    if (!c) return;
+    if (c->isConnected()) setTabImage(*c, kTabConnected);
+    updateCaret(*c);
+    connectionEvents(*c).tabSelected(*c);
+}
+
+void closeConnection(ConnectionList& list, TermConnection& term) {
+    LiveConnection* c = findLive(list, &term);
+    if (!c || c->closing || c->state == ClosedWhileResolving) return;
+    if (c->state == Resolving && c->lookup) {
+        // Freed when the look-up reports.
+        c->state = ClosedWhileResolving;
+        forgetAsCurrent(list, *c);
+        return;
+    }
+    destroy(list, *c);
+}
+
+void destroy(ConnectionList& list, TermConnection& term) {
+    LiveConnection* c = findLive(list, &term);
+    if (!c) return;
+    if (c->isConnected() && c->transport) c->transport->shutdownSending();
+    // Silent at once: no transport or look-up event reaches it any more.
+    dropTransport(*c);
+    c->lookup.reset();
+    c->pendingSends.clear();
+    forgetAsCurrent(list, *c);
+    auto& queue = list.tabsToClose;
+    queue.erase(std::remove(queue.begin(), queue.end(), c), queue.end());
+    c->closing = true;
+    if (list.handlerDepth == 0) finishDeferred(list);
+}
+
+void destroyAllConnections(ConnectionList& list) {
+    list.currentConnection = list.previousConnection = nullptr;
+    list.tabsToClose.clear();
+    for (auto& c : list.connections) {
+        if (c->isConnected() && c->transport) c->transport->shutdownSending();
+        c->lookup.reset();
+    }
+    list.connections.clear();
+}
+
+void setTabImage(TermConnection& c, uint8_t image) {
+    if (c.tabImage == image) return;
+    c.tabImage = image;
+    connectionEvents(c).tabImageChanged(c);
+}
+
+LiveConnection* findLive(ConnectionList& list, const TermConnection* c) {
+    if (!c) return nullptr;
+    for (auto& live : list.connections)
+        if (live.get() == c) return live.get();
+    return nullptr;
+}
+
+std::string addressText(std::string_view address, std::string_view port) {
+    std::string text(address);
+    if (port != kDefaultPort) {
+        text += ':';
+        text += port;
+    }
+    return text;
+}
+
+std::string settingsFolder(std::string_view settingsPath, std::string_view name) {
+    if (settingsPath.size() < name.size()) return {};
+    return std::string(settingsPath.substr(0, settingsPath.size() - name.size()));
+}
+
+std::string recentConnectionEntry(const TermConnection& c) {
+    std::string entry = "s" + c.name;
+    entry += '\t';
+    entry += addressText(c.address, c.port);
+    entry += '\t';
+    entry += settingsFolder(c.settingsPath, c.name);
+    return entry;
+}
+
+void addRecentConnection(ConnectionList& list, const std::string& entry) {
+    auto& recent = list.recentConnections;
+    recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                [&](const std::string& e) { return sameIgnoringAsciiCase(e, entry); }),
+                 recent.end());
+    recent.insert(recent.begin(), entry);
+    if (recent.size() > kMaxRecentConnections) recent.resize(kMaxRecentConnections);
+}
+
+ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text) {
+    return sendText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+}
+
+ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text) {
+    return sendColoredText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+}
+
+} // namespace velmo

@@ -1,0 +1,112 @@
+// The program's live connections: creating, connecting, reconnecting and destroying them, the events of
+// their transports and look-ups, the one-second upkeep, the current connection and the recent
+// connections. Everything runs on the GUI thread; the list is passed explicitly, so tests can make
+// several.
+#pragma once
+
+#include "term/auto_reply.h"
+#include "term/network_services.h"
+#include "term/sender.h"
+#include "term/term_connection.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+struct AppOptions;
+struct ConnectionList;
+
+inline constexpr size_t kMaxRecentConnections = 10;
+inline constexpr std::string_view kDefaultPort = "23";
+
+// A connection in the list: the engine's TermConnection with what only the list touches.
+struct LiveConnection final : TermConnection, TransportEvents {
+    explicit LiveConnection(ConnectionList& owner) : list(owner) {}
+    ~LiveConnection() override;
+    LiveConnection(const LiveConnection&) = delete;
+    LiveConnection& operator=(const LiveConnection&) = delete;
+
+    void onConnected(int error) override;
+    void onReceived(const uint8_t* data, size_t size) override;
+    void onClosed(int error) override;
+
+    ConnectionList& list;
+    std::unique_ptr<Transport> ownedTransport; // `transport` points here while there is one
+    std::unique_ptr<PendingLookup> lookup;     // while the host name is being resolved
+    AutoReplyList autoReplies;                 // this connection's copy; counters change only here
+    bool closing = false;                      // destroyed as soon as the running handler returns
+    bool reloading = false;                    // reconnect is reading the site file (it may ask)
+};
+
+struct ConnectionList {
+    // Set up by the program (tests set their own) before the first connection opens.
+    NetworkServices* network = nullptr;
+    AppOptions* options = nullptr;
+    std::string keyboardDir;
+    ConnectionEvents* events = nullptr; // given to every new connection
+    // Asks for the program password while loading protected replies. Used only on paths the user
+    // started; timer and socket paths never ask.
+    PasswordPrompt passwordPrompt;
+
+    std::vector<std::unique_ptr<LiveConnection>> connections; // creation order
+    TermConnection* currentConnection = nullptr;
+    TermConnection* previousConnection = nullptr;
+    std::vector<std::string> recentConnections; // newest first, at most kMaxRecentConnections
+    bool blockPaste = false; // the clipboard holds a rectangular block (set by the view's copy)
+
+    // Handlers in progress, and what waits until the outermost one has returned.
+    int handlerDepth = 0;
+    std::vector<TermConnection*> tabsToClose;
+
+    ConnectionList() = default;
+    ConnectionList(const ConnectionList&) = delete;
+    ConnectionList& operator=(const ConnectionList&) = delete;
+    ~ConnectionList(); // destroys what is left
+};
+
+// Where a reconnect or open comes from: only the user's own actions may show the password dialog.
+enum class Origin : uint8_t { User, Automatic };
+
+// Opens a tab for a site (empty port: an ANSI document). Fails, creating nothing, for an empty name or
+// when the site's protected replies could not be unlocked.
+TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,
+                               std::string settingsPath, Origin origin = Origin::User);
+void connect(ConnectionList& list, TermConnection& c);
+void reconnect(ConnectionList& list, TermConnection& c, Origin origin = Origin::User);
+// Command 32773.
+void disconnectCurrent(ConnectionList& list);
+// The one-second upkeep of every connection: time, keep-alive text, paused replies, reconnection.
+void tick(ConnectionList& list);
+
+// The engine's part of selecting a tab (null: none). The frame calls it when the user switches; the
+// engine calls it itself and then reports tabSelected.
+void makeCurrent(ConnectionList& list, TermConnection* c);
+// What closing a tab does to its connection: still resolving, it waits for the look-up to report;
+// otherwise it is destroyed (after the running handler, when one is running).
+void closeConnection(ConnectionList& list, TermConnection& c);
+// Frees the connection now, whatever its state. Not from inside one of its handlers.
+void destroy(ConnectionList& list, TermConnection& c);
+// At exit: every connection, look-ups in progress included.
+void destroyAllConnections(ConnectionList& list);
+
+void setTabImage(TermConnection& c, uint8_t image);
+// The list's entry of a connection, or null when it is not (or no longer) in the list.
+LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
+
+// Address text as remembered: host, or host:port when the port is not 23.
+std::string addressText(std::string_view address, std::string_view port);
+// The settings path without as many bytes at its end as the name has; empty when it is shorter.
+std::string settingsFolder(std::string_view settingsPath, std::string_view name);
+// "s" name TAB address text TAB settings folder.
+std::string recentConnectionEntry(const TermConnection& c);
+// Moves an entry to the front (an equal one, compared without ASCII case, goes), keeping at most ten.
+void addRecentConnection(ConnectionList& list, const std::string& entry);
+
+// sendText and sendColoredText with the program's paste options.
+ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text);
+ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text);
+
+} // namespace velmo

@@ -1,0 +1,596 @@
+#include "term/connection_list.h"
+
+#include "sites/keymap.h"
+#include "term/big5_codec.h"
+#include "tests/term/connection_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+using testing::ConnectionFixture;
+
+const std::string kFailed = utf8ToBig5("連線失敗!");
+
+using Opening = ConnectionFixture;
+
+TEST_F(Opening, NumericAddressConnectsAtOnce) {
+    TermConnection& c = open("127.0.0.1", "3000");
+    EXPECT_EQ(c.state, Connecting);
+    ASSERT_NE(net.last(), nullptr);
+    EXPECT_EQ(net.last()->address, 0x7F000001u);
+    EXPECT_EQ(net.last()->port, 3000);
+    EXPECT_TRUE(net.lookups.empty());
+    EXPECT_EQ(frame.tabs, std::vector<TermConnection*>{&c});
+    EXPECT_EQ(c.tabImage, kTabConnecting);
+    EXPECT_EQ(list.currentConnection, &c);
+}
+
+TEST_F(Opening, HostNameIsResolvedThenConnected) {
+    TermConnection& c = open("bbs.example.org", "23", "Moon");
+    EXPECT_EQ(c.state, Resolving);
+    ASSERT_EQ(net.lookups.size(), 1u);
+    EXPECT_EQ(net.lookups[0]->host, "bbs.example.org");
+    EXPECT_EQ(net.connectsIssued, 0);
+
+    ASSERT_TRUE(net.answer(0, 0x0A000002));
+    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(net.last()->address, 0x0A000002u);
+    EXPECT_EQ(net.last()->port, 23);
+
+    net.last()->connected(0);
+    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.tabImage, kTabConnected);
+    EXPECT_EQ(frame.addresses, std::vector<std::string>{"bbs.example.org"});
+    EXPECT_EQ(frame.recent, std::vector<std::string>{"sMoon\tbbs.example.org\t"});
+}
+
+TEST_F(Opening, EmptyNameOpensNothing) {
+    EXPECT_EQ(openConnection(list, "127.0.0.1", "", "23", ""), nullptr);
+    EXPECT_TRUE(list.connections.empty());
+    EXPECT_TRUE(frame.tabs.empty());
+}
+
+TEST_F(Opening, DocumentHasNoSocketAndTheEditorGeometry) {
+    options.ansiEditorColumns = 120;
+    options.ansiEditorRows = 30;
+    TermConnection& c = open("", "", "untitled");
+    EXPECT_EQ(c.state, Document);
+    EXPECT_EQ(net.transportsMade, 0);
+    EXPECT_EQ(c.tabImage, kTabDocument);
+    EXPECT_TRUE(c.screen.documentMode);
+    EXPECT_EQ(c.screen.columns, 120);
+    EXPECT_EQ(c.screen.rows, 30);
+    EXPECT_EQ(c.screen.scrollbackLines, 60);
+    EXPECT_EQ(c.settings.showScrollbar, 1);
+
+    disconnectCurrent(list); // left alone
+    ticks(3);
+    EXPECT_EQ(c.state, Document);
+    EXPECT_TRUE(alive(&c));
+}
+
+TEST_F(Opening, ConnectionsShareAndReleaseTheirKeyMap) {
+    TermConnection& a = openConnected("a");
+    TermConnection& b = openConnected("b");
+    ASSERT_NE(a.keyMap, nullptr);
+    EXPECT_EQ(a.keyMap, b.keyMap);
+    EXPECT_EQ(a.keyMap->refCount, 2);
+    destroy(list, a);
+    destroy(list, b);
+    EXPECT_EQ(findHeldKeyMap(list.keyboardDir, kDefaultKeyMapName), nullptr);
+}
+
+// Every way a connection attempt fails ends the same: the message on the top line, tab image 1, no
+// socket left behind.
+TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
+    struct Case {
+        const char* what;
+        std::string address, port;
+        bool online;
+        std::function<void(testing::FakeNetwork&)> then;
+    };
+    const std::vector<Case> cases = {
+        {"name does not resolve", "no.such.host", "23", true, [](auto& n) { n.answer(kErrorLookupFailed); }},
+        {"connection refused", "127.0.0.1", "23", true,
+         [](auto& n) { n.last()->connected(kErrorConnectionRefused); }},
+        {"offline", "127.0.0.1", "23", false, [](auto&) {}},
+        {"port is not a number", "127.0.0.1", "2x3", true, [](auto&) {}},
+        {"port out of range", "127.0.0.1", "65536", true, [](auto&) {}},
+    };
+    for (const Case& k : cases) {
+        net.isOnline = k.online;
+        const int repaints = frame.invalidateAllCount;
+        TermConnection& c = open(k.address, k.port, k.what);
+        k.then(net);
+        EXPECT_EQ(c.state, Disconnected) << k.what;
+        EXPECT_EQ(topLine(c), kFailed) << k.what;
+        EXPECT_EQ(c.tabImage, kTabDisconnected) << k.what;
+        EXPECT_GT(frame.invalidateAllCount, repaints) << k.what; // it is the current tab
+        EXPECT_TRUE(net.transports.empty()) << k.what;
+        EXPECT_TRUE(frame.addresses.empty()) << k.what;
+        destroy(list, c);
+    }
+}
+
+TEST_F(Opening, ProtectedRepliesNeedThePassword) {
+    SiteSettings s;
+    ByteWriter w;
+    std::string password = "secret";
+    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
+    s.autoReplyBytes = w.bytes;
+    const std::string path = sitePath("Locked");
+    writeSite(path, s);
+
+    int asked = 0;
+    bool accept = false;
+    list.passwordPrompt = [&](std::string& pw, bool) {
+        ++asked;
+        if (accept) pw = "secret";
+        return accept;
+    };
+    EXPECT_EQ(openConnection(list, "127.0.0.1", "Locked", "23", path), nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(list.connections.empty());
+    EXPECT_TRUE(frame.tabs.empty());
+    EXPECT_EQ(net.transportsMade, 0);
+
+    accept = true;
+    TermConnection* c = openConnection(list, "127.0.0.1", "Locked", "23", path);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(options.masterPassword, "secret");
+}
+
+using Closing = ConnectionFixture;
+
+TEST_F(Closing, TabClosedWhileResolvingWaitsForTheResolver) {
+    for (int error : {0, kErrorLookupFailed}) {
+        TermConnection& c = open("slow.example.org");
+        frame.closeTab(c);
+        EXPECT_TRUE(frame.tabs.empty());
+        EXPECT_EQ(list.currentConnection, nullptr);
+        EXPECT_TRUE(alive(&c));
+        EXPECT_EQ(c.state, ClosedWhileResolving);
+        EXPECT_EQ(c.tabImage, kTabConnecting);
+        ticks(2); // nothing to do for it
+
+        EXPECT_TRUE(net.answer(error));
+        EXPECT_FALSE(alive(&c)) << error;
+        EXPECT_EQ(net.connectsIssued, 0) << error;
+        EXPECT_TRUE(net.transports.empty()) << error;
+    }
+}
+
+TEST_F(Closing, ExitWhileResolvingDropsTheLookUp) {
+    open("slow.example.org");
+    destroyAllConnections(list);
+    EXPECT_TRUE(list.connections.empty());
+    EXPECT_TRUE(net.lookups[0]->dropped);
+    EXPECT_FALSE(net.answer(0)); // its result goes nowhere
+}
+
+TEST_F(Closing, DisconnectCommandBeforeConnectedClosesTheTab) {
+    struct Case {
+        const char* address;
+        uint8_t stateBefore;
+        bool aliveAfter; // still resolving: freed when the resolver reports
+    };
+    for (const Case& k : {Case{"host.example.org", Resolving, true}, Case{"127.0.0.1", Connecting, false}}) {
+        TermConnection& c = open(k.address);
+        ASSERT_EQ(c.state, k.stateBefore);
+        disconnectCurrent(list);
+        EXPECT_TRUE(frame.tabs.empty()) << k.address;
+        EXPECT_EQ(list.currentConnection, nullptr) << k.address;
+        EXPECT_EQ(alive(&c), k.aliveAfter) << k.address;
+        if (k.aliveAfter) {
+            EXPECT_EQ(c.state, ClosedWhileResolving);
+        }
+        destroyAllConnections(list);
+    }
+}
+
+TEST_F(Closing, DisconnectCommandKeepsTheTabDisconnectedUntilTheUserReconnects) {
+    SiteSettings s;
+    s.reconnectWithinSeconds = 1000;
+    const std::string path = sitePath("Moon");
+    writeSite(path, s);
+    TermConnection& c = openConnected("Moon", path);
+    disconnectCurrent(list);
+    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.settings.autoReconnect, 0);
+    EXPECT_EQ(c.tabImage, kTabDisconnected);
+    EXPECT_EQ(net.shutdowns, 1);
+    EXPECT_TRUE(net.transports.empty());
+    ticks(20);
+    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(net.transportsMade, 1);
+
+    reconnect(list, c); // the site file brings automatic reconnection back
+    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.settings.autoReconnect, 1);
+    EXPECT_EQ(c.tabImage, kTabConnecting);
+}
+
+TEST_F(Closing, HostCloseLeavesTheTabDisconnected) {
+    options.defaultSite.autoReconnect = 0;
+    TermConnection& c = openConnected();
+    net.last()->peerClosed(0);
+    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.tabImage, kTabDisconnected);
+    EXPECT_EQ(c.transport, nullptr);
+    EXPECT_EQ(frame.tabs.size(), 1u);
+}
+
+TEST_F(Closing, HostCloseClosesTheTabAfterTheHandlerWhenAsked) {
+    options.defaultSite.autoReconnect = 0;
+    options.closeTabOnDisconnect = 1;
+    TermConnection& other = openConnected("other");
+    TermConnection& c = openConnected("site");
+    makeCurrent(list, &other);
+    bool finishedFirst = false;
+    frame.onCloseTab = [&](TermConnection& t) {
+        finishedFirst = t.state == Disconnected && t.tabImage == kTabDisconnected && !t.transport &&
+                        list.currentConnection == &t;
+    };
+    net.last()->peerClosed(kErrorConnectionReset);
+    EXPECT_EQ(frame.closeTabCalls, 1);
+    EXPECT_TRUE(finishedFirst);
+    EXPECT_FALSE(alive(&c));
+    EXPECT_EQ(frame.tabs, std::vector<TermConnection*>{&other});
+    EXPECT_EQ(list.currentConnection, &other);
+}
+
+TEST_F(Closing, ClosingAConnectedTabShutsTheSocketDown) {
+    TermConnection& a = openConnected("a");
+    TermConnection& b = openConnected("b");
+    frame.closeTab(b);
+    EXPECT_FALSE(alive(&b));
+    EXPECT_EQ(net.shutdowns, 1);
+    EXPECT_EQ(net.transports.size(), 1u);
+    EXPECT_EQ(list.currentConnection, &a);
+    EXPECT_EQ(list.previousConnection, nullptr); // never left pointing at a freed connection
+}
+
+TEST_F(Closing, TabClosedFromInsideItsOwnReceiveHandler) {
+    TermConnection& c = openConnected();
+    frame.onBell = [&](TermConnection& t) { frame.closeTab(t); }; // a frame that closes at once
+    net.last()->receive("a\x07"
+                        "bc\x07"
+                        "de");
+    EXPECT_FALSE(alive(&c));
+    EXPECT_TRUE(frame.tabs.empty());
+    EXPECT_TRUE(net.transports.empty());
+}
+
+using Reconnecting = ConnectionFixture;
+
+// Ticks after the drop until the connection tries again; -1 when it did not within ten.
+int ticksUntilReconnect(ConnectionFixture& f, TermConnection& c) {
+    if (c.state != Disconnected) return 0;
+    for (int i = 1; i <= 10; ++i) {
+        f.ticks(1);
+        if (c.state != Disconnected) return i;
+    }
+    return -1;
+}
+
+TEST_F(Reconnecting, TimingFollowsTheDelayAndTheWindow) {
+    struct Case {
+        int delay;
+        int connectedFor;
+        int expectedTicks;
+    };
+    const std::vector<Case> cases = {
+        {0, 10, 0},  // at once
+        {3, 10, 4},  // on the fourth tick after the drop
+        {0, 16, -1}, // connected longer than the window of 15
+        {2, 15, 3},  // at the window's edge
+    };
+    for (const Case& k : cases) {
+        options.defaultSite.reconnectWithinSeconds = 15;
+        options.defaultSite.reconnectDelaySeconds = k.delay;
+        TermConnection& c = openConnected();
+        ticks(k.connectedFor);
+        EXPECT_EQ(c.connectedSeconds, static_cast<unsigned>(k.connectedFor));
+        net.last()->peerClosed(0);
+        EXPECT_EQ(ticksUntilReconnect(*this, c), k.expectedTicks) << "delay " << k.delay;
+        if (k.expectedTicks >= 0) {
+            EXPECT_EQ(c.state, Connecting);
+            EXPECT_EQ(c.connectedSeconds, 0u);
+            EXPECT_EQ(c.settings.reconnectDelaySeconds, k.delay); // reloaded with the settings
+        }
+        destroyAllConnections(list);
+    }
+}
+
+TEST_F(Reconnecting, RefusingHostIsRetriedAfterEveryDelay) {
+    options.defaultSite.reconnectDelaySeconds = 2;
+    TermConnection& c = open("127.0.0.1");
+    net.last()->connected(kErrorConnectionRefused);
+    int attempts = 0;
+    for (int second = 1; second <= 9; ++second) {
+        ticks(1);
+        if (c.state == Connecting) {
+            ++attempts;
+            EXPECT_EQ(second % 3, 0) << second;
+            net.last()->connected(kErrorConnectionRefused);
+        }
+    }
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(net.transports.size(), 0u); // every failed attempt let go of its socket
+}
+
+TEST_F(Reconnecting, KeepsTheOldScreenInTheScrollBack) {
+    options.defaultSite.autoReconnect = 0;
+    TermConnection& c = openConnected();
+    net.last()->receive("hello");
+    net.last()->peerClosed(0);
+    reconnect(list, c);
+    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(topLine(c), "");
+    LineRef old = c.screen.line(c.screen.firstScreenLine - c.screen.rows);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(old.chars()), 5), "hello");
+}
+
+TEST_F(Reconnecting, ConnectedTabGetsASecondTabToTheSameSite) {
+    const std::string path = sitePath("Moon");
+    TermConnection& c = openConnected("Moon", path);
+    reconnect(list, c);
+    ASSERT_EQ(list.connections.size(), 2u);
+    TermConnection& second = *list.connections[1];
+    EXPECT_EQ(frame.tabs.size(), 2u);
+    EXPECT_EQ(list.currentConnection, &second);
+    EXPECT_EQ(list.previousConnection, &c);
+    EXPECT_EQ(second.name, "Moon");
+    EXPECT_EQ(second.address, "127.0.0.1");
+    EXPECT_EQ(second.settingsPath, path);
+    EXPECT_EQ(c.state, Connected);
+}
+
+TEST_F(Reconnecting, ReloadedGeometryResizesTheScreen) {
+    const std::string path = sitePath("Wide");
+    SiteSettings s;
+    writeSite(path, s);
+    TermConnection& c = openConnected("Wide", path);
+    ASSERT_EQ(c.screen.columns, 80);
+    s.columns = 100;
+    s.rows = 30;
+    s.scrollbackLines = 200;
+    writeSite(path, s);
+    net.last()->peerClosed(0); // reconnects at once
+    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.screen.columns, 100);
+    EXPECT_EQ(c.screen.rows, 30);
+    EXPECT_EQ(c.screen.scrollbackLines, 200);
+    EXPECT_EQ(c.settings.columns, 100);
+    EXPECT_GE(frame.resizedCount, 1);
+    net.last()->connected(0);
+    net.last()->receive(std::string(100, 'x')); // the whole of the wider line
+    EXPECT_EQ(topLine(c), std::string(100, 'x'));
+}
+
+TEST_F(Reconnecting, TimerAndSocketPathsNeverAskForThePassword) {
+    SiteSettings s;
+    ByteWriter w;
+    std::string password = "secret";
+    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
+    s.autoReplyBytes = w.bytes;
+    const std::string path = sitePath("Locked");
+    writeSite(path, s);
+    int asked = 0;
+    list.passwordPrompt = [&](std::string& pw, bool) {
+        ++asked;
+        pw = "secret";
+        return true;
+    };
+    TermConnection& c = openConnected("Locked", path);
+    EXPECT_EQ(asked, 1);
+
+    options.masterPassword.clear(); // as after a failed decryption elsewhere
+    net.last()->peerClosed(0);      // would reconnect at once
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(c.state, Disconnected);
+    ticks(5);
+    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(net.transportsMade, 1);
+
+    reconnect(list, c); // the user's command may ask
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(c.state, Connecting);
+}
+
+using Upkeep = ConnectionFixture;
+
+TEST_F(Upkeep, IdleKeepAlive) {
+    struct Case {
+        const char* what;
+        uint8_t enabled;
+        int seconds;
+        std::string text;
+        int ticks;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"not yet", 1, 3, "^[OA", 2, ""},
+        {"every three seconds", 1, 3, "^[OA", 6, "\x1bOA\x1bOA"},
+        {"switched off", 0, 3, "^[OA", 6, ""},
+        {"zero seconds disables", 1, 0, "^[OA", 6, ""},
+        {"empty text sends nothing", 1, 3, "", 6, ""},
+    };
+    for (const Case& k : cases) {
+        options.defaultSite.idleSendEnabled = k.enabled;
+        options.defaultSite.idleSeconds = k.seconds;
+        options.defaultSite.idleString = k.text;
+        TermConnection& c = openConnected();
+        ticks(k.ticks);
+        EXPECT_EQ(net.last()->sent, k.expected) << k.what;
+        EXPECT_EQ(c.connectedSeconds, static_cast<unsigned>(k.ticks)) << k.what;
+        destroyAllConnections(list);
+    }
+}
+
+TEST_F(Upkeep, AnySendRestartsTheIdleCount) {
+    options.defaultSite.idleSeconds = 3;
+    options.defaultSite.idleString = "^[";
+    TermConnection& c = openConnected();
+    ticks(2);
+    sendData(c, "k");
+    ticks(2);
+    EXPECT_EQ(net.last()->sent, "k");
+    ticks(1);
+    EXPECT_EQ(net.last()->sent, "k\x1b");
+
+    options.defaultSite.idleString = "";
+    TermConnection& quiet = openConnected();
+    ticks(3);
+    EXPECT_EQ(quiet.idleCounter, 0u); // the empty text still restarts the count
+}
+
+TEST_F(Upkeep, PausedRepliesGoOutWhenDue) {
+    TermConnection& c = openConnected();
+    sendWithPauses(c, "now#p2later");
+    EXPECT_EQ(net.last()->sent, "now");
+    ticks(1);
+    EXPECT_EQ(net.last()->sent, "now");
+    ticks(1);
+    EXPECT_EQ(net.last()->sent, "nowlater");
+}
+
+TEST_F(Upkeep, ConnectionsOpenedOrClosedDuringTheWalk) {
+    TermConnection& a = openConnected("a");
+    TermConnection& b = openConnected("b");
+    TermConnection* opened = nullptr;
+    a.pendingSends.push_back({"due", 0});
+    net.transports[0]->onSend = [&] {
+        opened = openConnection(list, "127.0.0.1", "c", "23", "");
+        frame.closeTab(b);
+    };
+    tick(list);
+    EXPECT_FALSE(alive(&b));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->state, Connecting);
+    EXPECT_EQ(a.connectedSeconds, 1u);
+    EXPECT_EQ(list.connections.size(), 2u);
+}
+
+using Receiving = ConnectionFixture;
+
+TEST_F(Receiving, DataReachesTheScreen) {
+    TermConnection& c = openConnected();
+    net.last()->receive("\x1b[2;3Hhi \xa4\xa4\xa4\xe5");
+    LineRef l = c.screen.line(c.screen.firstScreenLine + 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.chars()) + 2, 7), "hi \xa4\xa4\xa4\xe5");
+}
+
+TEST_F(Receiving, ScrolledBackViewReturnsToTheLiveScreen) {
+    TermConnection& c = openConnected();
+    c.screen.viewTop = 0;
+    net.last()->receive("x");
+    EXPECT_EQ(c.screen.viewTop, c.screen.scrollbackLines - c.screen.rows);
+    EXPECT_EQ(frame.scrolledCount, 1);
+    net.last()->receive("y");
+    EXPECT_EQ(frame.scrolledCount, 1);
+}
+
+TEST_F(Receiving, BackgroundTabsShowNewDataAndKeepTheBellMark) {
+    TermConnection& a = openConnected("a");
+    testing::FakeTransport* ta = net.last();
+    TermConnection& b = openConnected("b");
+    ASSERT_EQ(list.currentConnection, &b);
+    ta->receive("x");
+    EXPECT_EQ(a.tabImage, kTabNewData);
+    setTabImage(a, kTabBell); // as the bell handler does
+    ta->receive("y");
+    EXPECT_EQ(a.tabImage, kTabBell);
+    EXPECT_EQ(b.tabImage, kTabConnected);
+
+    makeCurrent(list, &a);
+    EXPECT_EQ(a.tabImage, kTabConnected);
+    EXPECT_EQ(list.previousConnection, &b);
+}
+
+TEST_F(Receiving, AutoRepliesAreScannedOncePerChunk) {
+    SiteSettings s;
+    ByteWriter w;
+    std::string none;
+    ASSERT_TRUE(writeAutoReplies(w, {{"login:", " guest^M", 1, 0}}, none, {}));
+    s.autoReplyBytes = w.bytes;
+    const std::string path = sitePath("Replies");
+    writeSite(path, s);
+    TermConnection& c = openConnected("Replies", path);
+    ASSERT_EQ(findLive(list, &c)->autoReplies.size(), 1u);
+
+    // Telnet commands split the chunk into several interpreter runs.
+    net.last()->receive("login:\xff\xfb\x01 more\xff\xfb\x03 text");
+    EXPECT_EQ(net.last()->sent, "\xff\xfd\x01\xff\xfd\x03guest\r");
+
+    net.last()->sent.clear();
+    net.last()->receive("log");
+    net.last()->receive("in:");
+    EXPECT_EQ(net.last()->sent, ""); // a trigger split between receive calls is not found
+}
+
+using Recent = ConnectionFixture;
+
+TEST_F(Recent, EntryFormat) {
+    struct Case {
+        std::string name, address, port, path, expected;
+    };
+    const std::string site = utf8ToBig5("BBS我的最愛;Games;Moon");
+    const std::vector<Case> cases = {
+        {"Moon", "bbs.moon.org", "3000", "/c/" + site,
+         "sMoon\tbbs.moon.org:3000\t/c/" + site.substr(0, site.size() - 4)},
+        {"Moon", "bbs.moon.org", "23", "/c/" + site,
+         "sMoon\tbbs.moon.org\t/c/" + site.substr(0, site.size() - 4)},
+        {"Moon", "10.0.0.1", "23", "", "sMoon\t10.0.0.1\t"},
+        {"A long name", "h", "23", "short", "sA long name\th\t"}, // never cut past the start
+    };
+    for (const Case& k : cases) {
+        TermConnection c;
+        c.name = k.name;
+        c.address = k.address;
+        c.port = k.port;
+        c.settingsPath = k.path;
+        EXPECT_EQ(recentConnectionEntry(c), k.expected) << k.port << " " << k.path;
+    }
+}
+
+TEST_F(Recent, NewestFirstAtMostTenWithoutCaseDuplicates) {
+    for (int i = 0; i < 12; ++i) addRecentConnection(list, "ssite" + std::to_string(i) + "\th\t");
+    ASSERT_EQ(list.recentConnections.size(), 10u);
+    EXPECT_EQ(list.recentConnections.front(), "ssite11\th\t");
+    EXPECT_EQ(list.recentConnections.back(), "ssite2\th\t");
+
+    addRecentConnection(list, "sSITE5\tH\t");
+    EXPECT_EQ(list.recentConnections.size(), 10u);
+    EXPECT_EQ(list.recentConnections.front(), "sSITE5\tH\t");
+    EXPECT_EQ(std::count(list.recentConnections.begin(), list.recentConnections.end(), "ssite5\th\t"), 0);
+
+    // Trail bytes of Big5 characters are not letters: these two names differ.
+    list.recentConnections.clear();
+    addRecentConnection(list, "s\xa4\x41\th\t");
+    addRecentConnection(list, "s\xa4\x61\th\t");
+    EXPECT_EQ(list.recentConnections.size(), 2u);
+}
+
+TEST_F(Recent, SuccessfulConnectionsAreRemembered) {
+    TermConnection& c = open("127.0.0.1", "3000", "Moon", sitePath("Moon"));
+    net.last()->connected(0);
+    const std::string folder = sitePath("Moon").substr(0, sitePath("Moon").size() - 4);
+    EXPECT_EQ(frame.recent, std::vector<std::string>{"sMoon\t127.0.0.1:3000\t" + folder});
+    EXPECT_EQ(frame.addresses, std::vector<std::string>{"127.0.0.1:3000"});
+    net.last()->peerClosed(0); // reconnects at once
+    net.last()->connected(0);
+    EXPECT_EQ(list.recentConnections.size(), 1u);
+    EXPECT_EQ(frame.addresses.size(), 2u); // the address bar keeps one of each itself
+    EXPECT_EQ(c.state, Connected);
+}
+
+} // namespace
+} // namespace velmo
