@@ -7,7 +7,7 @@
 
 namespace velmo {
 
-// Paths are UTF-8 file-system names. Files larger than `maxBytes` are not read.
+// Paths are UTF-8 file-system names. Only regular files are read, and none larger than `maxBytes`.
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes = 64u << 20);
 // Writes into ".velmo-tmp-XXXXXX" in the folder of `path`, flushes, then renames it over `path`.
 // `mode` is the permission of a newly created file (0600 for files that hold secrets).

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmo {
@@ -37,6 +42,24 @@ TEST(AtomicWrite, APathWithoutAFolderIsWrittenInTheWorkingFolder) {
     EXPECT_TRUE(written);
     EXPECT_EQ(readWholeFile(dir.file("Config")).value_or("missing"), "bytes");
     EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST(WholeFileRead, OnlyRegularFilesAreRead) {
+    ScratchDir dir;
+    EXPECT_FALSE(readWholeFile(dir.path));                  // a folder
+    EXPECT_FALSE(readWholeFile(dir.file("absent")));        // nothing there
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0); // a name a hostile tree path could give
+    std::promise<bool> done;
+    std::future<bool> result = done.get_future();
+    std::thread reader([&] { done.set_value(readWholeFile(dir.file("pipe")).has_value()); });
+    const bool returned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned) { // opening a pipe without a writer waits: give it one so that the thread ends
+        int fd = ::open(dir.file("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    reader.join();
+    EXPECT_TRUE(returned) << "reading a named pipe waited for a writer";
+    EXPECT_FALSE(result.get());
 }
 
 } // namespace
