@@ -1,0 +1,150 @@
+#include "app/single_instance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace velmo {
+namespace {
+
+struct Running {
+    int allowMultiple = 0;
+    int locked = 0;
+    std::vector<QString> opened;
+    int fronts = 0;
+    InstanceServer server{InstanceHandlers{
+        [this](int which) {
+            return which == kQueryAllowsMultiple ? allowMultiple : which == kQueryLocked ? locked : 0;
+        },
+        [this](const QString& t) { opened.push_back(t); },
+        [this] { ++fronts; },
+    }};
+};
+
+// A second start on its own thread while this one runs the first instance's event loop.
+HandOver secondStart(const QString& name, const QString& commandLine, int timeoutMs = kInstanceTimeoutMs) {
+    std::atomic<bool> done = false;
+    HandOver result = HandOver::NoTarget;
+    std::thread t([&] {
+        result = handToRunningInstance(name, commandLine, timeoutMs);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    t.join();
+    QCoreApplication::processEvents();
+    return result;
+}
+
+struct SingleInstance : ::testing::Test {
+    QTemporaryDir dir;
+    QString name = dir.filePath("Velmo");
+};
+
+TEST_F(SingleInstance, HandsTheCommandLineToTheRunningInstance) {
+    Running first;
+    ASSERT_TRUE(first.server.listen(name));
+    EXPECT_EQ(secondStart(name, "telnet://host:222/"), HandOver::HandedOver);
+    EXPECT_EQ(first.opened, std::vector<QString>{"telnet://host:222/"});
+    EXPECT_EQ(first.fronts, 1);
+
+    // Text is passed as it stands: quotes, spaces and Chinese included.
+    const QString odd = QStringLiteral("\"C:\\a b\\站台.ans\"");
+    EXPECT_EQ(secondStart(name, odd), HandOver::HandedOver);
+    EXPECT_EQ(first.opened.back(), odd);
+}
+
+TEST_F(SingleInstance, EmptyCommandLineOnlyBringsTheWindowForward) {
+    Running first;
+    ASSERT_TRUE(first.server.listen(name));
+    EXPECT_EQ(secondStart(name, ""), HandOver::HandedOver);
+    EXPECT_TRUE(first.opened.empty());
+    EXPECT_EQ(first.fronts, 1);
+}
+
+TEST_F(SingleInstance, AllowingSeveralOrBeingLockedStartsASeparateInstance) {
+    for (int which : {kQueryAllowsMultiple, kQueryLocked}) {
+        SCOPED_TRACE(which);
+        Running first;
+        (which == kQueryAllowsMultiple ? first.allowMultiple : first.locked) = 1;
+        ASSERT_TRUE(first.server.listen(name));
+        EXPECT_EQ(secondStart(name, "host"), HandOver::NoTarget);
+        EXPECT_TRUE(first.opened.empty());
+        EXPECT_EQ(first.fronts, 0);
+    }
+}
+
+TEST_F(SingleInstance, NoOrHungInstanceIsNoTarget) {
+    EXPECT_EQ(handToRunningInstance(name, "host", 300), HandOver::NoTarget);
+
+    // Accepts at the socket level but never answers: this thread does not run its event loop.
+    QLocalServer hung;
+    ASSERT_TRUE(hung.listen(name));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(handToRunningInstance(name, "host", 300), HandOver::NoTarget);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(SingleInstance, TheNameIsTakenOverOnlyFromAGoneInstance) {
+    Running first;
+    ASSERT_TRUE(first.server.listen(name));
+    Running second;
+    EXPECT_FALSE(second.server.listen(name));
+
+    const QString stale = dir.filePath("Stale");
+    {
+        QFile f(stale); // what a crashed instance leaves behind
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Running third;
+    EXPECT_TRUE(third.server.listen(stale));
+    EXPECT_EQ(secondStart(stale, "x"), HandOver::HandedOver);
+    EXPECT_EQ(third.opened, std::vector<QString>{"x"});
+}
+
+TEST_F(SingleInstance, OnlyTheUserCanReachTheSocket) {
+    Running first;
+    ASSERT_TRUE(first.server.listen(name));
+    const QFileDevice::Permissions p = QFileInfo(name).permissions();
+    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther));
+}
+
+TEST_F(SingleInstance, MalformedRequestsAreDroppedWithoutOpeningAnything) {
+    Running first;
+    ASSERT_TRUE(first.server.listen(name));
+    const QByteArray requests[] = {
+        QByteArray("O\xff\xff\xff\xff", 5) + "telnet://x", // longer than any hand-over
+        QByteArray("Z"), QByteArray("O\x05\0\0\0abc", 8),  // cut short, then the peer goes
+    };
+    for (const QByteArray& r : requests) {
+        QLocalSocket s;
+        s.connectToServer(name);
+        ASSERT_TRUE(s.waitForConnected(1000));
+        s.write(r);
+        s.waitForBytesWritten(1000);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        s.abort();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(first.opened.empty());
+    EXPECT_EQ(first.fronts, 0);
+    // And it still answers afterwards.
+    EXPECT_EQ(secondStart(name, "ok"), HandOver::HandedOver);
+    EXPECT_EQ(first.opened, std::vector<QString>{"ok"});
+}
+
+} // namespace
+} // namespace velmo
