@@ -1,0 +1,99 @@
+#include "app/site_lines.h"
+
+#include "app/paths.h"
+#include "sites/file_io.h"
+#include "sites/options.h"
+#include "term/big5_codec.h"
+#include "term/connection_list.h"
+#include "tests/term/fake_network.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+TEST(SiteLines, ParsesNameHostAndPort) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* name;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"sMoon\t192.0.2.7", true, "Moon", "192.0.2.7", "23"},
+        {"sLocal\t127.0.0.1:3000", true, "Local", "127.0.0.1", "3000"},
+        {"sOdd\ta:b:99", true, "Odd", "a:b", "99"}, // the last ":" splits
+        {"sNoTab", false, "", "", ""},
+        {"s\thost", false, "", "", ""}, // no name
+        {"s", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SiteLine s;
+        ASSERT_EQ(parseSiteLine(c.line, s), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(s.name, c.name);
+        EXPECT_EQ(s.host, c.host);
+        EXPECT_EQ(s.port, c.port);
+    }
+}
+
+TEST(SiteLines, SplitsTreeFileLines) {
+    EXPECT_EQ(treeFileLines("sA\t1\r\nsB\t2\n\r\nsC\t3"),
+              (std::vector<std::string>{"sA\t1", "sB\t2", "sC\t3"}));
+    EXPECT_EQ(treeFileLines("a\rxb\r\n"), (std::vector<std::string>{"a", "b"})); // after a CR one byte goes
+    EXPECT_TRUE(treeFileLines("\r\n\r\n").empty());
+}
+
+struct Sites : ::testing::Test {
+    QTemporaryDir dir;
+    std::string configDir = dir.path().toStdString() + "/";
+    AppOptions options;
+    testing::FakeNetwork net;
+    ConnectionList list;
+    Sites() {
+        list.network = &net;
+        list.options = &options;
+        list.keyboardDir = configDir;
+    }
+    std::string homepage() const { return readWholeFile(configDir + kHomepageFileName).value_or("(none)"); }
+};
+
+TEST_F(Sites, HomepageSitesOpenInFileOrderWithTheirSettingsFiles) {
+    writeFileAtomically(configDir + kHomepageFileName,
+                        "sMoon\t192.0.2.7\r\ndFolder\r\nsSun\thost:222\r\n\r\n");
+    openHomepageSites(list, configDir);
+    ASSERT_EQ(list.connections.size(), 2u);
+    EXPECT_EQ(list.connections[0]->name, "Moon");
+    EXPECT_EQ(list.connections[0]->settingsPath, configDir + "首頁;Moon");
+    EXPECT_EQ(list.connections[1]->address, "host");
+    EXPECT_EQ(list.connections[1]->port, "222");
+}
+
+TEST_F(Sites, MissingHomepageOpensNothing) {
+    openHomepageSites(list, configDir);
+    EXPECT_TRUE(list.connections.empty());
+}
+
+TEST_F(Sites, AddToHomepageWritesTheLineOnce) {
+    EXPECT_FALSE(addToHomepage(list, configDir)); // no current connection
+    openConnection(list, "192.0.2.9", utf8ToBig5("太陽"), "23", "");
+    EXPECT_TRUE(addToHomepage(list, configDir));
+    EXPECT_EQ(homepage(), utf8ToBig5("s太陽\t192.0.2.9\r\n"));
+    EXPECT_FALSE(addToHomepage(list, configDir));
+    EXPECT_EQ(homepage(), utf8ToBig5("s太陽\t192.0.2.9\r\n"));
+
+    // An existing list loses its closing empty line; the new line comes last, with its port.
+    writeFileAtomically(configDir + kHomepageFileName, "sA\t1\r\n\r\nsB\t2\r\n\r\n");
+    openConnection(list, "h", "C", "3000", "");
+    EXPECT_TRUE(addToHomepage(list, configDir));
+    EXPECT_EQ(homepage(), "sA\t1\r\nsB\t2\r\nsC\th:3000\r\n");
+
+    openConnection(list, "", "doc", "", "");
+    EXPECT_FALSE(addToHomepage(list, configDir)); // documents are no sites
+}
+
+} // namespace
+} // namespace velmo
