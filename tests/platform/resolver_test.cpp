@@ -1,10 +1,14 @@
 // The threaded resolver: results come back through the event loop, and owners may let go at any time.
+#include "platform/local_address.h"
 #include "platform/network.h"
 #include "platform/resolver.h"
+#include "term/ipv4_address.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -132,6 +136,20 @@ TEST(PlatformNetwork, LooksUpThenConnects) {
     });
     ASSERT_TRUE(waitFor([&] { return events.data == "welcome"; }));
     EXPECT_EQ(events.connected, 0);
+}
+
+TEST(LocalAddress, IsTheLocalNameLookedUpInDottedForm) {
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    std::string address = localHostAddress();
+    ASSERT_TRUE(parseDottedIpv4(address)) << '"' << address << '"';
+    // The same first answer the resolver gives for the name.
+    Resolver resolver;
+    Result r;
+    auto pending = resolver.lookUp(name, recordInto(r));
+    ASSERT_TRUE(waitFor([&] { return r.calls > 0; }));
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(*parseDottedIpv4(address), r.address);
 }
 
 } // namespace
