@@ -79,6 +79,8 @@ void allocateBuffer(ScreenBuffer& b) {
     b.savedX = 0;
     b.savedY = top;
     b.savedAttr = kDefaultAttr;
+    b.unmarkedFrom = 0;
+    b.unmarkedTo = top;
 
     b.chunks.clear();
     b.chunks.push_back(allocateBlocks(b.scrollbackLines, b.columns));
@@ -152,8 +154,10 @@ void lineFeed(ScreenBuffer& b) {
         b.ringStart = b.ringStart + 1 == n ? 0 : b.ringStart + 1;
         if (bottom < n - 1) rotateLinesUp(b, bottom, n - 1, n - 1 - bottom);
         clearLine(b, bottom);
-        // Every line of the range moved; only those on screen and the one that just entered the
-        // scroll-back can still be unmarked, the older ones were marked when they passed.
+        // Every line of the range moved and is marked. Older scroll-back lines were marked when they
+        // passed, except those of the unmarked range, which moved up one with the rest.
+        for (int i = std::max(b.unmarkedFrom - 1, 0); i < b.unmarkedTo - 1; ++i) markWholeLine(b, i);
+        b.unmarkedFrom = b.unmarkedTo = 0;
         for (int i = std::max(b.firstScreenLine - 1, 0); i <= bottom; ++i) markWholeLine(b, i);
     } else {
         rotateLinesUp(b, top, bottom, 1);
@@ -234,6 +238,9 @@ void eraseInDisplay(ScreenBuffer& b, int mode) {
     // reused as the new screen.
     b.ringStart = (b.ringStart + r) % n;
     for (int i = std::max(n - 2 * r, 0); i < n - r; ++i) clearDirty(b.line(i));
+    // The pushed page is unmarked now, and so is what was unmarked before, R lines further up.
+    b.unmarkedFrom = std::max(b.unmarkedFrom < b.unmarkedTo ? b.unmarkedFrom - r : n - 2 * r, 0);
+    b.unmarkedTo = n - r;
     for (int i = n - r; i < n; ++i) {
         clearLine(b, i);
         markWholeLine(b, i);
@@ -362,6 +369,9 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
     b.scrollbackLines = n;
     b.lastScreenLine = n - 1;
     b.firstScreenLine = b.documentMode ? 0 : n - rows;
+    // The kept marks are not tracked through a resize: treat the whole scroll-back as unmarked.
+    b.unmarkedFrom = 0;
+    b.unmarkedTo = b.firstScreenLine;
     if (b.documentMode)
         b.viewTop = std::clamp(b.viewTop, 0, n - rows);
     else if (b.viewTop > b.firstScreenLine)

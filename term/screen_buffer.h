@@ -78,6 +78,10 @@ struct ScreenBuffer {
     // Storage: `ring` holds one pointer per line; logical index i lives at ring[(ringStart + i) % N].
     std::vector<uint8_t*> ring;
     int ringStart = 0;
+    // A full-screen line feed marks every line it moves, scroll-back included. Scroll-back lines
+    // outside unmarkedFrom .. unmarkedTo - 1 carry that whole-line mark already, so only this range
+    // (lines not marked since the buffer was laid out or since a page push) needs marking.
+    int unmarkedFrom = 0, unmarkedTo = 0;
     std::vector<std::unique_ptr<uint8_t[]>> chunks; // line blocks, allocated a batch at a time
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -300,9 +301,11 @@ TEST(ScreenBufferTest, DbcsLeadWalk) {
     for (const Case& c : cases) EXPECT_EQ(isDbcsLead(line, 5, c.column), c.lead) << c.column;
 }
 
-// A plain model of the line operations, without the ring, to check the ring against.
+// A plain model of the line operations, without the ring, to check the ring against: each line's text
+// and whether it carries a whole-line dirty mark (every mark these operations set is whole).
 struct ModelBuffer {
     std::vector<std::string> lines;
+    std::vector<bool> marked;
     int rows;
     int first() const { return static_cast<int>(lines.size()) - rows; }
 };
@@ -313,10 +316,11 @@ void modelLineFeed(ModelBuffer& m, int top, int bottom, int& cursor) {
         ++cursor;
         return;
     }
+    // Every line of the scrolled range moves, from the oldest one when the region starts at the top.
     int start = top == 0 ? 0 : m.first() + top;
-    std::string taken = m.lines[start];
     for (int i = start; i < absBottom; ++i) m.lines[i] = m.lines[i + 1];
     m.lines[absBottom] = "";
+    for (int i = start; i <= absBottom; ++i) m.marked[i] = true;
 }
 
 TEST(ScreenBufferTest, RingMatchesPlainModelOverRandomOperations) {
@@ -324,7 +328,8 @@ TEST(ScreenBufferTest, RingMatchesPlainModelOverRandomOperations) {
     for (int round = 0; round < 20; ++round) {
         const int n = 12 + static_cast<int>(rng() % 30), rows = 4 + static_cast<int>(rng() % 8);
         ScreenBuffer b = makeBuffer(n, 20, rows);
-        ModelBuffer m{std::vector<std::string>(static_cast<size_t>(b.scrollbackLines)), rows};
+        ModelBuffer m{std::vector<std::string>(static_cast<size_t>(b.scrollbackLines)),
+                      std::vector<bool>(static_cast<size_t>(b.scrollbackLines)), rows};
         int counter = 0;
         for (int step = 0; step < 400; ++step) {
             int op = static_cast<int>(rng() % 6);
@@ -348,9 +353,18 @@ TEST(ScreenBufferTest, RingMatchesPlainModelOverRandomOperations) {
             } else if (op == 3) { // erase all: page pushed
                 eraseInDisplay(b, 2);
                 std::vector<std::string> old = m.lines;
-                for (int j = 0; j < n - rows; ++j)
+                std::vector<bool> oldMarked = m.marked;
+                for (int j = 0; j < n - rows; ++j) {
                     m.lines[static_cast<size_t>(j)] = old[static_cast<size_t>(j + rows)];
-                for (int j = n - rows; j < n; ++j) m.lines[static_cast<size_t>(j)] = "";
+                    m.marked[static_cast<size_t>(j)] = oldMarked[static_cast<size_t>(j + rows)];
+                }
+                // The old screen loses its marks as it enters the scroll-back; the new screen is marked.
+                for (int j = std::max(n - 2 * rows, 0); j < n - rows; ++j)
+                    m.marked[static_cast<size_t>(j)] = false;
+                for (int j = n - rows; j < n; ++j) {
+                    m.lines[static_cast<size_t>(j)] = "";
+                    m.marked[static_cast<size_t>(j)] = true;
+                }
             } else if (op == 4) { // insert lines
                 b.cursorY = b.firstScreenLine + top;
                 int k = 1 + static_cast<int>(rng() % 3);
@@ -360,6 +374,7 @@ TEST(ScreenBufferTest, RingMatchesPlainModelOverRandomOperations) {
                 for (int j = bot; j >= cy + k; --j)
                     m.lines[static_cast<size_t>(j)] = m.lines[static_cast<size_t>(j - k)];
                 for (int j = cy; j < cy + k; ++j) m.lines[static_cast<size_t>(j)] = "";
+                for (int j = cy; j <= bot; ++j) m.marked[static_cast<size_t>(j)] = true;
             } else { // delete lines
                 b.cursorY = b.firstScreenLine + static_cast<int>(rng() % static_cast<unsigned>(rows));
                 int k = 1 + static_cast<int>(rng() % 3);
@@ -369,10 +384,20 @@ TEST(ScreenBufferTest, RingMatchesPlainModelOverRandomOperations) {
                 for (int j = cy; j + k <= last; ++j)
                     m.lines[static_cast<size_t>(j)] = m.lines[static_cast<size_t>(j + k)];
                 for (int j = last - k + 1; j <= last; ++j) m.lines[static_cast<size_t>(j)] = "";
+                for (int j = cy; j <= last; ++j) m.marked[static_cast<size_t>(j)] = true;
             }
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j) {
                 ASSERT_EQ(text(b, j), m.lines[static_cast<size_t>(j)])
                     << "round " << round << " step " << step << " op " << op << " line " << j;
+                LineRef l = b.line(j);
+                const bool marked = m.marked[static_cast<size_t>(j)];
+                ASSERT_EQ(l.dirty(), marked ? 1 : 0)
+                    << "round " << round << " step " << step << " op " << op << " line " << j;
+                if (marked) {
+                    ASSERT_EQ(l.dirtyFirst(), 0) << "a whole-line mark, line " << j;
+                    ASSERT_EQ(l.dirtyLast(), b.columns - 1) << "a whole-line mark, line " << j;
+                }
+            }
         }
     }
 }
