@@ -346,12 +346,17 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
             }
         }
     } else {
-        // Re-lay every kept line into one new batch of the new width.
+        // Re-lay every kept line into one new batch of the new width. Only a width change re-lays the
+        // line itself; otherwise the block moves as it is, marks and terminator included.
         auto chunk = allocateBlocks(n, columns);
         uint8_t* p = chunk.get();
         const int common = std::min(oldC, columns);
         for (int i = 0; i < n; ++i, p += lineBlockSize(columns)) {
             lines[static_cast<size_t>(i)] = p;
+            if (i < kept && columns == oldC) {
+                std::memcpy(p, b.lineBlock(i), static_cast<size_t>(lineBlockSize(columns)));
+                continue;
+            }
             clearBlock(p, columns);
             if (i >= kept) continue;
             LineRef from(b.lineBlock(i), oldC), to(p, columns);

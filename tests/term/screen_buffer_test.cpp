@@ -261,6 +261,32 @@ TEST(ScreenBufferTest, ResizeKeepsCellsAndOldestLines) {
     EXPECT_GE(b.cursorY, b.firstScreenLine) << "the cursor stays on the screen";
 }
 
+TEST(ScreenBufferTest, ResizeReLaysLinesOnlyWhenTheWidthChanges) {
+    // Line 3 is dirty, has a link and a character byte left on its terminator.
+    struct Case {
+        int lines, columns;
+        bool keepsMarks;
+    } cases[] = {{30, 40, true}, {20, 40, true}, {40, 40, true}, {30, 50, false}, {20, 30, false}};
+    for (const Case& c : cases) {
+        ScreenBuffer b = makeBuffer(30, 40, 10);
+        put(b, 3, "abc", 0x1E);
+        LineRef l = b.line(3);
+        markDirty(b, 3, 2);
+        markDirty(b, 3, 5);
+        l.terminator() = 'x';
+        l.hasLink() = 1;
+        resizeBuffer(b, c.lines, c.columns, 10);
+        LineRef after = b.line(3);
+        EXPECT_EQ(text(b, 3), "abc") << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.attrs()[2], 0x1E) << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.hasLink(), 1) << "always carried, " << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.dirty(), c.keepsMarks ? 1 : 0) << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.dirtyFirst(), c.keepsMarks ? 2 : 0) << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.dirtyLast(), c.keepsMarks ? 5 : 0) << c.lines << "x" << c.columns;
+        EXPECT_EQ(after.terminator(), c.keepsMarks ? 'x' : 0) << c.lines << "x" << c.columns;
+    }
+}
+
 TEST(ScreenBufferTest, DocumentGrowsAndErasesInPlace) {
     ScreenBuffer b = makeBuffer(8, 20, 4, true);
     label(b);
