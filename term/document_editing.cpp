@@ -25,10 +25,11 @@ void openLineAt(ScreenBuffer& b, int at) {
 }
 
 // Grows the document when its last line holds text or `y` is the last line; false when it is full.
-bool makeRoomBelow(ScreenBuffer& b, int y) {
+bool makeRoomBelow(TermConnection& c, int y) {
+    const ScreenBuffer& b = c.screen;
     auto roomy = [&] { return y < b.lastScreenLine && isBlankLine(b, b.lastScreenLine); };
     if (roomy()) return true;
-    growDocument(b);
+    growDocument(c);
     return roomy();
 }
 
@@ -57,15 +58,14 @@ bool newDocumentLine(TermConnection& c, const uint8_t* chars, const uint8_t* att
 
     const int from = b.cursorY;
     if (from + 1 >= b.scrollbackLines) {
-        growDocument(b);
-        if (from + 1 >= b.scrollbackLines) return false;
+        if (!growDocument(c)) return false;
         b.cursorY = from + 1;
         put(b.cursorY);
         scrollView(c, 1);
         return true;
     }
     if (b.insertMode) {
-        if (!makeRoomBelow(b, from)) return false; // never push text off the end of a full document
+        if (!makeRoomBelow(c, from)) return false; // never push text off the end of a full document
         openLineAt(b, from + 1);
         put(from + 1);
     }
@@ -77,7 +77,7 @@ bool newDocumentLine(TermConnection& c, const uint8_t* chars, const uint8_t* att
 void insertBlankLineAbove(TermConnection& c) {
     ScreenBuffer& b = c.screen;
     const int y = b.cursorY;
-    if (!makeRoomBelow(b, y)) return;
+    if (!makeRoomBelow(c, y)) return;
     openLineAt(b, y);
     b.cursorX = 0;
     b.cursorY = y + 1;
@@ -99,6 +99,16 @@ void splitLine(TermConnection& c) {
 }
 
 } // namespace
+
+bool growDocument(TermConnection& c) {
+    ScreenBuffer& b = c.screen;
+    const int before = b.scrollbackLines;
+    growDocument(b);
+    if (b.scrollbackLines == before) return false;
+    c.settings.scrollbackLines = b.scrollbackLines;
+    if (isCurrentConnection(c)) connectionEvents(c).bufferResized(c);
+    return true;
+}
 
 void documentNewLine(TermConnection& c, const uint8_t* chars, const uint8_t* attrs, int length) {
     newDocumentLine(c, chars, attrs, length);

@@ -31,6 +31,9 @@ void cursorBack(TermConnection& c, int n);
 void backspace(TermConnection& c, int n);
 // cursorX = one past the last non-blank cell of the cursor line; updates the caret.
 void textEnd(TermConnection& c);
+// growDocument of the connection's screen (rows more lines, up to the limit); the settings copy takes
+// the new length and the current view its scroll range. False when a full document could not grow.
+bool growDocument(TermConnection& c);
 // Enter in document mode, optionally carrying cells into the new line.
 void documentNewLine(TermConnection& c, const uint8_t* chars = nullptr, const uint8_t* attrs = nullptr,
                      int length = 0);

@@ -56,11 +56,19 @@ void selectGraphicRendition(ScreenBuffer& b, int n) {
     }
 }
 
-// Line feeds of CSI E. Past the point where every line of the scrolled range has been replaced (or a
-// document has stopped at its last line) more of them change nothing, so the count is bounded.
-void nextLines(ScreenBuffer& b, int count) {
-    const int64_t bound = b.documentMode ? kMaxBufferLines : int64_t{b.scrollbackLines} + b.rows;
-    const int64_t n = std::min<int64_t>(count, bound);
+// Line feeds of CSI E. Past the point where every line of the scrolled range has been replaced more of
+// them change nothing, so the count is bounded. A document moves the cursor down, growing, and stops at
+// the last line of a full document.
+void nextLines(TermConnection& c, int count) {
+    ScreenBuffer& b = c.screen;
+    if (c.isDocument()) {
+        for (int i = 0; i < count; ++i) {
+            if (b.cursorY >= b.lastScreenLine && !growDocument(c)) break;
+            if (b.cursorY < b.lastScreenLine) ++b.cursorY;
+        }
+        return;
+    }
+    const int64_t n = std::min<int64_t>(count, int64_t{b.scrollbackLines} + b.rows);
     for (int64_t i = 0; i < n; ++i) lineFeed(b);
 }
 
@@ -116,7 +124,7 @@ void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
         cursorBack(c, atLeastOne(p1));
         break;
     case 'E':
-        nextLines(b, atLeastOne(p1));
+        nextLines(c, atLeastOne(p1));
         break;
     case 'H':
     case 'f':

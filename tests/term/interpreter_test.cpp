@@ -516,6 +516,35 @@ TEST(DocumentTest, InsertedLineGrowsTheDocumentWhenItsLastLineHoldsText) {
     EXPECT_EQ(f.screen().cursorY, 11);
 }
 
+TEST(DocumentTest, GrowthReachesTheSettingsAndTheView) {
+    struct Case {
+        const char* name;
+        int startColumn, startLine;
+        bool insert;
+        std::string bytes;
+    } cases[] = {
+        {"Enter in insert mode while the last line holds text", 0, 10, true, "\r"},
+        {"Enter at column 0 of the last line", 0, 47, true, "\r"},
+        {"a split of the last line", 2, 47, true, "\r"},
+        {"Enter on the last line in replace mode", 0, 47, false, "\r"},
+        {"CSI E past the end", 0, 40, true, csi("10E")},
+    };
+    for (const Case& t : cases) {
+        for (bool current : {true, false}) {
+            TermFixture f(kDocument);
+            f.events.current = current;
+            f.putLine(47, "last");
+            f.screen().insertMode = t.insert;
+            f.screen().cursorX = t.startColumn;
+            f.screen().cursorY = t.startLine;
+            f.interpretBytes(t.bytes, RunSource::Document);
+            EXPECT_EQ(f.screen().scrollbackLines, 72) << t.name;
+            EXPECT_EQ(f.c.settings.scrollbackLines, 72) << t.name << ": the settings copy holds the size";
+            EXPECT_EQ(f.events.resizedCount, current ? 1 : 0) << t.name << ": the view learns the new length";
+        }
+    }
+}
+
 TEST(DocumentTest, NewLineCarriesCells) {
     TermFixture f(kDocument);
     f.putLine(0, "top");
