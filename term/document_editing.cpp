@@ -116,6 +116,7 @@ void documentNewLine(TermConnection& c, const uint8_t* chars, const uint8_t* att
 
 void documentCarriageReturn(TermConnection& c) {
     ScreenBuffer& b = c.screen;
+    if (b.cursorY < 0 || b.cursorY > b.lastScreenLine) return; // no line of the document to edit
     if (!b.insertMode) {
         b.cursorX = 0;
         newDocumentLine(c, nullptr, nullptr, 0);
@@ -130,6 +131,7 @@ void documentCarriageReturn(TermConnection& c) {
 void joinWithPreviousLine(TermConnection& c) {
     ScreenBuffer& b = c.screen;
     const int lower = b.cursorY;
+    if (lower <= 0 || lower > b.lastScreenLine) return;
     b.cursorY = lower - 1;
     b.cursorX = textEndColumn(b, b.cursorY);
     const int x = b.cursorX;

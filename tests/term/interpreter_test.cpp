@@ -545,6 +545,24 @@ TEST(DocumentTest, GrowthReachesTheSettingsAndTheView) {
     }
 }
 
+TEST(DocumentTest, EnterAndBackspaceLeaveTheDocumentAloneWhenTheCursorIsOutsideIt) {
+    struct Case {
+        int startColumn;
+        std::string bytes;
+    } cases[] = {{0, "\r"}, {3, "\r"}, {3, csi("4l") + "\r"}, {0, "\b"}, {3, "\b"}};
+    for (const Case& t : cases) {
+        for (int line : {-1, 48, 60}) {
+            TermFixture f(kDocument);
+            for (int i = 0; i < 48; ++i) f.putLine(i, "L" + std::to_string(i));
+            f.screen().cursorX = t.startColumn;
+            f.screen().cursorY = line;
+            f.interpretBytes(t.bytes, RunSource::Document);
+            EXPECT_EQ(f.screen().scrollbackLines, 48) << line;
+            for (int i = 0; i < 48; ++i) ASSERT_EQ(f.lineText(i), "L" + std::to_string(i)) << line;
+        }
+    }
+}
+
 TEST(DocumentTest, NewLineCarriesCells) {
     TermFixture f(kDocument);
     f.putLine(0, "top");
