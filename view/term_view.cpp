@@ -1,0 +1,454 @@
+#include "view/term_view.h"
+
+#include "platform/qt_text.h"
+#include "term/interpreter.h"
+#include "view/selection_cells.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace velmo {
+namespace {
+
+constexpr int kCaretHeight = 2;
+constexpr char kDefaultScreenFace[] = "\xb2\xd3\xa9\xfa\xc5\xe9"; // "細明體" in Big5
+
+std::optional<QFont> runFontDialog(const QFont& initial, bool fixedPitchOnly, QWidget* parent) {
+    bool ok = false;
+    QFontDialog::FontDialogOptions flags = QFontDialog::DontUseNativeDialog;
+    if (fixedPitchOnly) flags |= QFontDialog::MonospacedFonts;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, QString(), flags);
+    if (!ok) return std::nullopt;
+    return chosen;
+}
+
+bool askSmoothDrawing(QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("說明"),
+                    QStringLiteral("啟用平滑繪圖模式可以使BBS畫面輸出更平順，完全避免任何閃爍，\n\n"
+                                   "但是會耗用比較多的記憶體和系統資源，除非吹毛求疵，建議不必使用！"),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
+// The options' LOGFONT after the font dialog: face, character height, weight and slant of the choice.
+void storeChosenFont(LogFont& f, const QFont& chosen, const QWidget* widget) {
+    std::string face = qStringToBig5(chosen.family());
+    setFaceName(f, face.empty() ? std::string_view(kDefaultScreenFace) : std::string_view(face));
+    int pixels = chosen.pixelSize();
+    if (pixels <= 0 && chosen.pointSizeF() > 0)
+        pixels = qRound(chosen.pointSizeF() * widget->logicalDpiY() / 72.0);
+    f.height = -std::clamp(pixels > 0 ? pixels : kDefaultFontPixels, kMinFontPixels, kMaxFontPixels);
+    f.width = 0;
+    f.weight = chosen.weight();
+    f.italic = chosen.italic() ? 1 : 0;
+}
+
+} // namespace
+
+TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(parent), options_(options) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::ArrowCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
+    if (!options_.fontFollowsWindow) {
+        loadFont();
+        metrics_.cellWidth = font_.cellWidth;
+        metrics_.cellHeight = font_.cellHeight;
+    }
+    updateScrollBar();
+}
+
+TermView::~TermView() = default;
+
+int TermView::columns() const {
+    return connection_ ? std::max(connection_->screen.columns, 0) : usableColumns(options_.defaultSite);
+}
+
+int TermView::rows() const {
+    return connection_ ? std::max(connection_->screen.rows, 0) : usableRows(options_.defaultSite);
+}
+
+void TermView::loadFont() {
+    loadScreenFont(font_, options_.screenFont);
+    fontLoaded_ = true;
+}
+
+void TermView::showConnection(TermConnection* c) {
+    connection_ = c;
+    if (!c || c->screen.columns > 0 || c->screen.rows > 0) recomputeMetrics();
+    invalidateAll();
+    placeCaretForConnection();
+    updateScrollBar();
+}
+
+void TermView::recomputeMetrics() {
+    applyMetrics(viewport()->width(), viewport()->height());
+}
+
+void TermView::reloadFont() {
+    loadFont();
+    recomputeMetrics();
+}
+
+void TermView::applyMetrics(int clientWidth, int clientHeight) {
+    const int c = columns(), r = rows();
+    if (options_.fontFollowsWindow) {
+        // A minimised or tiny window keeps the font it has; the stored size never becomes 0.
+        if (std::optional<FollowedFontSize> size = followWindowFontSize(clientWidth, clientHeight, c, r)) {
+            LogFont& f = options_.screenFont;
+            if (!fontLoaded_ || f.height != size->height || f.width != size->width) {
+                f.height = size->height;
+                f.width = size->width;
+                loadFont();
+            }
+        }
+    }
+    if (!fontLoaded_) loadFont();
+    metrics_.cellWidth = font_.cellWidth;
+    metrics_.cellHeight = font_.cellHeight;
+    computeMargins(metrics_, clientWidth, clientHeight, c, r);
+    metricsColumns_ = c;
+    metricsRows_ = r;
+    invalidateAll();
+    placeCaretForConnection();
+}
+
+// ---- caret ----
+
+void TermView::placeCaretForConnection() {
+    if (connection_) {
+        updateCaret(*connection_); // the engine's rule; it comes back through placeCaret
+        return;
+    }
+    moveCaret(QRect(metrics_.leftMargin, metrics_.topMargin + metrics_.cellHeight - kCaretHeight,
+                    metrics_.cellWidth, kCaretHeight),
+              true);
+}
+
+void TermView::placeCaret(int column, int row, bool visible) {
+    moveCaret(QRect(metrics_.leftMargin + column * metrics_.cellWidth,
+                    metrics_.topMargin + row * metrics_.cellHeight - kCaretHeight, metrics_.cellWidth,
+                    kCaretHeight),
+              visible);
+}
+
+void TermView::moveCaret(const QRect& to, bool inView) {
+    if (to == caret_ && inView == caretInView_) return;
+    if (caretDrawn()) viewport()->update(caret_);
+    caret_ = to;
+    caretInView_ = inView;
+    if (caretDrawn()) viewport()->update(caret_);
+}
+
+void TermView::hideCaret() {
+    if (!caretShown_) return;
+    caretShown_ = false;
+}
+
+void TermView::showCaret() {
+    if (caretShown_ || !caretExists_) return;
+    caretShown_ = true;
+    // Painting while it was hidden drew over it.
+    if (caretMissed_ && caretInView_) viewport()->update(caret_);
+    caretMissed_ = false;
+}
+
+QRect TermView::caretRect() const {
+    return caret_;
+}
+
+bool TermView::caretDrawn() const {
+    return caretExists_ && caretShown_ && caretInView_;
+}
+
+void TermView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    caretExists_ = true;
+    caretShown_ = true;
+    caretMissed_ = false;
+    placeCaretForConnection();
+    if (caretDrawn()) viewport()->update(caret_);
+}
+
+void TermView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (caretDrawn()) viewport()->update(caret_);
+    caretExists_ = false;
+    caretShown_ = false;
+}
+
+// ---- repainting ----
+
+QRect TermView::cellRect(int column, int row) const {
+    return QRect(metrics_.leftMargin + column * metrics_.cellWidth,
+                 metrics_.topMargin + row * metrics_.cellHeight, metrics_.cellWidth, metrics_.cellHeight);
+}
+
+void TermView::invalidateCells(int row, int firstColumn, int lastColumn) {
+    if (lastColumn < firstColumn) return;
+    const int y = metrics_.topMargin + row * metrics_.cellHeight;
+    const QRect cells(metrics_.leftMargin + firstColumn * metrics_.cellWidth, y,
+                      (lastColumn - firstColumn + 1) * metrics_.cellWidth, metrics_.cellHeight);
+    // The underline row of the whole line: links can appear or vanish anywhere on it.
+    const QRect underline(metrics_.leftMargin, y + metrics_.cellHeight - 1, columns() * metrics_.cellWidth,
+                          1);
+    const QRect client = viewport()->rect();
+    const QRect a = cells & client, b = underline & client;
+    if (!a.isEmpty()) {
+        pending_ += a;
+        viewport()->update(a);
+    }
+    if (!b.isEmpty()) {
+        pending_ += b;
+        viewport()->update(b);
+    }
+}
+
+void TermView::invalidateAll() {
+    pending_ = viewport()->rect();
+    viewport()->update();
+}
+
+void TermView::updateNow() {
+    if (pending_.isEmpty()) return;
+    const QRegion region = pending_;
+    pending_ = QRegion();
+    if (viewport()->isVisible()) viewport()->repaint(region);
+}
+
+void TermView::bufferResized() {
+    if (columns() != metricsColumns_ || rows() != metricsRows_) recomputeMetrics();
+    updateScrollBar();
+    invalidateAll();
+}
+
+void TermView::viewScrolled() {
+    updateScrollBar();
+    invalidateAll();
+}
+
+void TermView::setBackgroundPicture(const QImage& picture, bool screenCoordinates) {
+    picture_ = picture;
+    pictureOnScreen_ = screenCoordinates;
+    invalidateAll();
+}
+
+PaintInput TermView::paintInput() {
+    PaintInput in;
+    in.options = &options_;
+    in.connection = connection_;
+    in.metrics = metrics_;
+    in.font = &font_;
+    in.blinkPhase = blinkPhase_;
+    if (!picture_.isNull()) {
+        in.picture.image = &picture_;
+        in.picture.origin = pictureOnScreen_ ? viewport()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    }
+    in.links = &hooks_.links;
+    in.client = viewport()->size();
+    in.scratch = &scratch_;
+    return in;
+}
+
+void TermView::drawCaret(QPainter& p, const QRegion& region) {
+    if (!region.intersects(caret_)) return;
+    if (!caretDrawn()) {
+        caretMissed_ = true;
+        return;
+    }
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(caret_, Qt::white);
+    p.restore();
+}
+
+void TermView::paintClient(QPainter& p, const QRegion& region) {
+    if (!fontLoaded_) loadFont();
+    paintTerminal(p, paintInput(), region);
+    drawCaret(p, region);
+}
+
+void TermView::paintEvent(QPaintEvent* event) {
+    const QRegion& region = event->region();
+    pending_ -= region;
+    if (options_.smoothDrawing) {
+        // Everything is drawn off-screen first; only the update region is copied to the window.
+        const QSize size = viewport()->size();
+        if (offscreen_.size() != size) offscreen_ = QImage(size, QImage::Format_RGB32);
+        {
+            QPainter off(&offscreen_);
+            paintClient(off, region);
+        }
+        QPainter p(viewport());
+        for (const QRect& r : region) p.drawImage(r.topLeft(), offscreen_, r);
+        return;
+    }
+    QPainter p(viewport());
+    paintClient(p, region);
+}
+
+QImage TermView::renderClient() {
+    QImage image(viewport()->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta); // shows any pixel painting missed
+    QPainter p(&image);
+    paintClient(p, QRegion(image.rect()));
+    return image;
+}
+
+void TermView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    recomputeMetrics();
+}
+
+// ---- blinking ----
+
+QRegion TermView::blinkRegion() const {
+    QRegion region;
+    if (!connection_) return region;
+    const ScreenBuffer& b = connection_->screen;
+    const int c = std::max(b.columns, 0);
+    for (int row = 0; row < b.rows; ++row) {
+        const int index = b.viewTop + row;
+        if (index < 0 || index >= b.scrollbackLines || static_cast<size_t>(index) >= b.ring.size()) continue;
+        const LineRef line = b.line(index);
+        const uint8_t* chars = line.chars();
+        const uint8_t* attrs = line.attrs();
+        int start = -1;
+        for (int col = 0; col <= c;) {
+            int width = 1;
+            bool blinking = false;
+            if (col < c) {
+                width = (chars[col] == 0 || chars[col] >= 0x7F) && col + 1 < c ? 2 : 1;
+                // A split character is redrawn whole when either half blinks.
+                blinking = (attrs[col] & kAttrBlink) || (width == 2 && (attrs[col + 1] & kAttrBlink));
+            }
+            if (blinking && start < 0) start = col;
+            if (!blinking && start >= 0) {
+                region += QRect(cellRect(start, row).topLeft(),
+                                QSize((col - start) * metrics_.cellWidth, metrics_.cellHeight));
+                start = -1;
+            }
+            col += width;
+        }
+    }
+    return region & viewport()->rect();
+}
+
+void TermView::setBlinkPhase(bool on) {
+    if (blinkPhase_ == on) return;
+    blinkPhase_ = on;
+    if (connection_ && orderSelection(*connection_).empty) viewport()->update(blinkRegion());
+}
+
+void TermView::blinkTick() {
+    if (options_.flashOnMessage && flashPending_) {
+        if (hooks_.flashCaption)
+            hooks_.flashCaption();
+        else
+            QApplication::alert(window(), 1000);
+    }
+    if (!connection_) return;
+    if (connection_->isConnected() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
+    blinkPhase_ = !blinkPhase_;
+    // With a selection blinking text stays visible, so nothing changes.
+    if (orderSelection(*connection_).empty) viewport()->update(blinkRegion());
+}
+
+// ---- scrolling ----
+
+void TermView::updateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker blocker(bar);
+    if (!connection_) {
+        bar->setRange(0, 0);
+        bar->setValue(0);
+        bar->setEnabled(false);
+        setVerticalScrollBarPolicy(options_.defaultSite.showScrollbar ? Qt::ScrollBarAlwaysOn
+                                                                      : Qt::ScrollBarAlwaysOff);
+        return;
+    }
+    const ScreenBuffer& b = connection_->screen;
+    bar->setRange(0, std::max(b.scrollbackLines - b.rows, 0));
+    bar->setPageStep(std::max(b.rows, 1));
+    bar->setSingleStep(1);
+    bar->setValue(b.viewTop);
+    bar->setEnabled(b.scrollbackLines > b.rows);
+    setVerticalScrollBarPolicy(connection_->settings.showScrollbar ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+}
+
+void TermView::setViewTop(int top) {
+    if (!connection_ || top == connection_->screen.viewTop) return;
+    connection_->screen.viewTop = top;
+    {
+        QScrollBar* bar = verticalScrollBar();
+        const QSignalBlocker blocker(bar);
+        bar->setValue(top);
+    }
+    if (connection_->isDocument()) updateCaret(*connection_);
+    invalidateAll();
+}
+
+void TermView::scrollView(ScrollCode code, int thumb) {
+    if (!connection_) return;
+    const ScreenBuffer& b = connection_->screen;
+    setViewTop(scrolledPosition(code, b.viewTop, std::max(b.scrollbackLines - b.rows, 0), b.rows, thumb));
+}
+
+void TermView::scrollBarMoved(int value) {
+    scrollView(ScrollCode::ThumbTrack, value);
+}
+
+void TermView::scrollContentsBy(int, int) {
+    // Scrolling is the view's own: the bar's moves arrive through scrollBarMoved.
+}
+
+void TermView::wheelEvent(QWheelEvent* event) {
+    if (connection_) {
+        const ScreenBuffer& b = connection_->screen;
+        setViewTop(
+            wheelPosition(event->angleDelta().y(), b.viewTop, std::max(b.scrollbackLines - b.rows, 0)));
+    }
+    event->accept();
+}
+
+bool TermView::focusNextPrevChild(bool) {
+    return false; // Tab is a key for the host
+}
+
+// ---- commands ----
+
+void TermView::chooseFont() {
+    const bool fixedPitchOnly = options_.fastDrawing != 0;
+    if (!fontLoaded_) loadFont();
+    const std::optional<QFont> chosen = hooks_.chooseFont ? hooks_.chooseFont(font_.font, fixedPitchOnly)
+                                                          : runFontDialog(font_.font, fixedPitchOnly, this);
+    if (!chosen) return;
+    storeChosenFont(options_.screenFont, *chosen, this);
+    loadFont();
+    recomputeMetrics(); // with fontFollowsWindow on, the window's size overrides the chosen one
+    invalidateAll();
+}
+
+void TermView::toggleSmoothDrawing() {
+    if (options_.smoothDrawing) {
+        options_.smoothDrawing = 0;
+    } else if (hooks_.confirmSmoothDrawing ? hooks_.confirmSmoothDrawing() : askSmoothDrawing(this)) {
+        options_.smoothDrawing = 1;
+    }
+    invalidateAll();
+}
+
+} // namespace velmo

@@ -1,0 +1,137 @@
+// TermView: the one terminal window. It shows the current connection (or nothing), owns the cell
+// metrics, the font, the caret, the blink phase and the scroll bar, and turns keys into bytes for the
+// connection. The engine reaches it through the frame's ConnectionEvents, which forwards each call to
+// the public method of the same name.
+#pragma once
+
+#include "sites/options.h"
+#include "term/term_connection.h"
+#include "view/link_hooks.h"
+#include "view/screen_font.h"
+#include "view/terminal_painter.h"
+#include "view/view_metrics.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+// What the view asks of the rest of the program; every member may stay empty.
+struct ViewHooks {
+    LinkHooks links;
+    // The font command's dialog; empty: QFontDialog. Returns the chosen font, or nothing on cancel.
+    std::function<std::optional<QFont>(const QFont& initial, bool fixedPitchOnly)> chooseFont;
+    // The smooth-drawing question; empty: the message box. True on OK.
+    std::function<bool()> confirmSmoothDrawing;
+    // Flash the main window's caption once; empty: QApplication::alert.
+    std::function<void()> flashCaption;
+    // The status bar's connection time, refreshed on the timer while the current tab is connected.
+    std::function<void()> refreshConnectionTime;
+};
+
+class TermView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TermView(AppOptions& options, QWidget* parent = nullptr);
+    ~TermView() override;
+
+    ViewHooks& hooks() { return hooks_; }
+
+    // The tab switch: the connection shown from now on (null: no tab). Recomputes the metrics when the
+    // connection has a geometry, repaints, places the caret, updates the scroll bar.
+    void showConnection(TermConnection* c);
+    TermConnection* connection() const { return connection_; }
+
+    // ConnectionEvents, forwarded by the frame. Rows of placeCaret are 1-based from the view's top;
+    // those of invalidateCells 0-based.
+    void placeCaret(int column, int row, bool visible);
+    void hideCaret();
+    void showCaret();
+    void invalidateCells(int row, int firstColumn, int lastColumn);
+    void invalidateAll();
+    void updateNow();
+    void bufferResized();
+    void viewScrolled();
+
+    // Font (when it follows the window), cell, margins and caret for the client size.
+    void recomputeMetrics();
+    // Re-reads screenFont (after the options changed it) and measures again.
+    void reloadFont();
+    void updateScrollBar();
+    void scrollView(ScrollCode code, int thumb = 0);
+    // The view's part of the one-second timer: caption flash, connection time, blink phase.
+    void blinkTick();
+    bool blinkPhase() const { return blinkPhase_; }
+    // Selection dragging keeps blinking text visible.
+    void setBlinkPhase(bool on);
+    // Set when a message arrived while the main window was in the background.
+    void setFlashPending(bool pending) { flashPending_ = pending; }
+    bool flashPending() const { return flashPending_; }
+    // Commands 32782 (font) and 32844 (smooth drawing).
+    void chooseFont();
+    void toggleSmoothDrawing();
+
+    // The prepared background picture (Part of the background code); null image: none. With
+    // `screenCoordinates` it is the desktop and is addressed by the client's screen position.
+    void setBackgroundPicture(const QImage& picture, bool screenCoordinates);
+
+    const ViewMetrics& metrics() const { return metrics_; }
+    const ScreenFont& screenFont() const { return font_; }
+    int columns() const;
+    int rows() const;
+    // Client rectangle of a cell (visible row, 0-based).
+    QRect cellRect(int column, int row) const;
+    QRect caretRect() const;
+    bool caretDrawn() const;
+    // The blinking cells of the visible rows, as the blink tick repaints them.
+    QRegion blinkRegion() const;
+    // The whole client area painted off-screen, caret included when it is drawn.
+    QImage renderClient();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    PaintInput paintInput();
+    void paintClient(QPainter& p, const QRegion& region);
+    void drawCaret(QPainter& p, const QRegion& region);
+    void loadFont();
+    void applyMetrics(int clientWidth, int clientHeight);
+    void placeCaretForConnection();
+    void moveCaret(const QRect& to, bool inView);
+    void scrollBarMoved(int value);
+    void setViewTop(int top);
+
+    AppOptions& options_;
+    TermConnection* connection_ = nullptr;
+    ViewHooks hooks_;
+    ScreenFont font_;
+    bool fontLoaded_ = false;
+    ViewMetrics metrics_;
+    int metricsColumns_ = 0, metricsRows_ = 0; // the geometry the margins were computed for
+    PaintScratch scratch_;
+    QImage offscreen_; // smooth drawing
+    QImage picture_;
+    bool pictureOnScreen_ = false;
+    QRegion pending_; // invalidated since the last updateNow
+
+    bool blinkPhase_ = true;
+    bool flashPending_ = false;
+    // The caret exists while the view has the focus; hide and show calls toggle caretShown_.
+    bool caretExists_ = false;
+    bool caretShown_ = false;
+    bool caretInView_ = true;
+    bool caretMissed_ = false; // a paint covered the caret while it was hidden
+    QRect caret_;
+};
+
+} // namespace velmo
