@@ -20,6 +20,15 @@ void followCursorDown(TermConnection& c) {
     if (c.isDocument() && isCurrentConnection(c) && b.cursorY >= b.viewTop + b.rows) scrollView(c, 1);
 }
 
+// Cursor arithmetic is done wide and clamped, so that no count moves the cursor off the screen.
+int onScreen(const ScreenBuffer& b, int64_t y) {
+    return static_cast<int>(std::clamp<int64_t>(y, b.firstScreenLine, b.lastScreenLine));
+}
+
+int inLine(const ScreenBuffer& b, int64_t x) {
+    return static_cast<int>(std::clamp<int64_t>(x, 0, b.columns));
+}
+
 } // namespace
 
 void updateCaret(TermConnection& c) {
@@ -32,21 +41,21 @@ void updateCaret(TermConnection& c) {
 
 void cursorUp(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
-    b.cursorY = static_cast<int>(std::max<int64_t>(int64_t{b.cursorY} - n, b.firstScreenLine));
+    b.cursorY = onScreen(b, int64_t{b.cursorY} - n);
     followCursorUp(c);
     updateCaret(c);
 }
 
 void cursorDown(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
-    b.cursorY = static_cast<int>(std::min<int64_t>(int64_t{b.cursorY} + n, b.lastScreenLine));
+    b.cursorY = onScreen(b, int64_t{b.cursorY} + n);
     followCursorDown(c);
     updateCaret(c);
 }
 
 void cursorForward(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
-    b.cursorX = static_cast<int>(std::min<int64_t>(int64_t{b.cursorX} + n, b.columns));
+    b.cursorX = inLine(b, int64_t{b.cursorX} + n);
     updateCaret(c);
 }
 
@@ -59,14 +68,14 @@ void cursorBack(TermConnection& c, int n) {
         textEnd(c);
         return;
     }
-    b.cursorX = static_cast<int>(std::max<int64_t>(int64_t{b.cursorX} - n, 0));
+    b.cursorX = inLine(b, int64_t{b.cursorX} - n);
     updateCaret(c);
 }
 
 void backspace(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
     if (b.cursorX > 0) {
-        b.cursorX = static_cast<int>(std::max<int64_t>(int64_t{b.cursorX} - n, 0));
+        b.cursorX = inLine(b, int64_t{b.cursorX} - n);
         if (c.isDocument() || c.settings.localEcho) deleteChars(b, n);
     } else if (c.isDocument() && b.cursorY > 0) {
         joinWithPreviousLine(c);

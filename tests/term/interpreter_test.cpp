@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <random>
 
 #include <string>
@@ -305,6 +306,104 @@ TEST(InterpreterTest, RandomStreamsKeepTheStateInBounds) {
                 ASSERT_LE(f.c.sequence.length, kSequenceBufferSize - 1);
                 ASSERT_EQ(f.c.sequence.bytes[kSequenceBufferSize - 1], 0);
             }
+        }
+    }
+}
+
+// The same over random geometries, with resizes, local echo and fully random bytes mixed in, and with
+// the line layout checked too: dirty ranges within the line, no control byte stored in a cell.
+void expectLayoutInBounds(const TermFixture& f, int firstLine, int lastLine) {
+    const ScreenBuffer& b = f.c.screen;
+    for (int i = firstLine; i <= lastLine; ++i) {
+        LineRef l = b.line(i);
+        ASSERT_LE(l.dirty(), 1) << "line " << i;
+        if (l.dirty()) {
+            ASSERT_LE(l.dirtyFirst(), l.dirtyLast()) << "line " << i;
+            ASSERT_LE(l.dirtyLast(), b.columns) << "line " << i;
+        }
+        for (int x = 0; x < b.columns; ++x) ASSERT_GE(l.chars()[x], 0x20) << "line " << i << " column " << x;
+    }
+}
+
+TEST(InterpreterTest, RandomGeometriesKeepStateAndLinesInBounds) {
+    const std::string alphabet = "\x1b\x1b\x1b[[[;;;0123456789?ABCDEHJKLMPZfhlmnrsu78@\r\n\b\t\a\xff\xfa\xf0"
+                                 "\xfb\xfd\x18\x1f\x01\x00\xa4\x40 x";
+    std::mt19937 random(20240611);
+    auto pick = [&](int low, int high) {
+        return low + static_cast<int>(random() % unsigned(high - low + 1));
+    };
+    for (int round = 0; round < 24; ++round) {
+        const Geometry g{pick(40, 160), pick(24, 64), pick(0, 3) == 0 ? pick(24, 32767) : pick(24, 400),
+                         round % 4 == 3};
+        TermFixture f(g);
+        f.c.settings.autoWrap = static_cast<uint8_t>(random() % 2);
+        f.c.settings.localEcho = static_cast<uint8_t>(random() % 2);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << g.columns << "x" << g.rows << ", "
+                                          << g.scrollbackLines << " lines" << (g.document ? ", document" : "")
+                                          << (f.c.settings.autoWrap ? ", wrapping" : ""));
+        for (int chunk = 0; chunk < 150; ++chunk) {
+            std::string bytes(random() % 300, ' ');
+            const bool anyByte = chunk % 7 == 0;
+            for (char& ch : bytes)
+                ch = anyByte ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+            if (chunk % 40 == 0) bytes += csi("99999999999999E") + csi("99999;99999H") + csi("99999L");
+            if (chunk % 60 == 59) {
+                const ScreenBuffer& b = f.screen();
+                resizeConnectionScreen(f.c, g.document ? b.scrollbackLines : pick(24, 2000), pick(40, 160),
+                                       g.document ? b.rows : pick(24, 64));
+            }
+            if (g.document)
+                f.interpretBytes(bytes, RunSource::Document);
+            else if (chunk % 5 == 4)
+                f.interpretBytes(bytes, RunSource::LocalEcho);
+            else
+                f.receive(bytes);
+
+            const ScreenBuffer& b = f.screen();
+            ASSERT_LE(b.scrollbackLines, kMaxBufferLines);
+            ASSERT_GE(b.scrollbackLines, b.rows);
+            ASSERT_EQ(b.ring.size(), static_cast<size_t>(b.scrollbackLines));
+            ASSERT_EQ(b.firstScreenLine, g.document ? 0 : b.scrollbackLines - b.rows);
+            ASSERT_EQ(b.lastScreenLine, b.scrollbackLines - 1);
+            ASSERT_GE(b.cursorY, b.firstScreenLine);
+            ASSERT_LE(b.cursorY, b.lastScreenLine);
+            ASSERT_GE(b.cursorX, 0);
+            ASSERT_LE(b.cursorX, b.columns);
+            ASSERT_GE(b.savedY, b.firstScreenLine);
+            ASSERT_LE(b.savedY, b.lastScreenLine);
+            ASSERT_GE(b.savedX, 0);
+            ASSERT_LE(b.savedX, b.columns);
+            ASSERT_GE(b.scrollTop, 0);
+            ASSERT_LT(b.scrollTop, b.scrollBottom);
+            ASSERT_LE(b.scrollBottom, b.rows - 1);
+            ASSERT_GE(b.viewTop, 0);
+            ASSERT_LE(b.viewTop, b.scrollbackLines - b.rows);
+            ASSERT_LE(f.c.sequence.length, kSequenceBufferSize - 1);
+            ASSERT_EQ(f.c.sequence.bytes[kSequenceBufferSize - 1], 0);
+            expectLayoutInBounds(f, b.viewTop, b.viewTop + b.rows - 1);
+            if (HasFatalFailure()) return;
+        }
+        expectLayoutInBounds(f, 0, f.screen().lastScreenLine);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(InterpreterTest, CursorOperationsKeepTheCursorOnTheScreenForAnyCount) {
+    using Operation = void (*)(TermConnection&, int);
+    const std::pair<const char*, Operation> operations[] = {
+        {"cursorUp", cursorUp},     {"cursorDown", cursorDown}, {"cursorForward", cursorForward},
+        {"cursorBack", cursorBack}, {"backspace", backspace},
+    };
+    for (const auto& [name, operation] : operations) {
+        for (int count : {INT_MIN, -100, -1, INT_MAX}) {
+            TermFixture f;
+            f.screen().cursorX = 10;
+            f.screen().cursorY = f.lineOfRow(5);
+            operation(f.c, count);
+            EXPECT_GE(f.cursorRow(), 0) << name << " " << count;
+            EXPECT_LE(f.cursorRow(), 23) << name << " " << count;
+            EXPECT_GE(f.cursorColumn(), 0) << name << " " << count;
+            EXPECT_LE(f.cursorColumn(), 80) << name << " " << count;
         }
     }
 }

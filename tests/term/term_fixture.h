@@ -85,6 +85,7 @@ struct TermFixture {
         b.scrollbackLines = g.scrollbackLines;
         b.documentMode = g.document;
         allocateBuffer(b);
+        c.settings.scrollbackLines = b.scrollbackLines; // as raised to the row count
         c.events = &events;
         c.transport = &transport;
     }
