@@ -125,7 +125,9 @@ TEST_F(LiveConnections, HostEndingTheConnection) {
         TermConnection* c = openConnection(list, "127.0.0.1", k.what, std::to_string(ending.port()), "");
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(waitFor([&] { return c->state == Disconnected; }, 5s)) << k.what;
-        EXPECT_EQ(line(*c, 0), "bye") << k.what; // everything sent before the end arrived first
+        if (k.end != StepKind::Reset) { // a reset may throw away what the client had not read yet
+            EXPECT_EQ(line(*c, 0), "bye") << k.what;
+        }
         EXPECT_EQ(c->tabImage, kTabDisconnected) << k.what;
         EXPECT_EQ(c->transport, nullptr) << k.what; // its socket is gone
         if (k.end == StepKind::HalfClose) {         // the host still reads, and sees the client go
