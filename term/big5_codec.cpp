@@ -44,7 +44,8 @@ bool isBig5Lead(uint8_t b) {
 
 char32_t decodeBig5Pair(uint8_t lead, uint8_t trail, const Big5Table& table) {
     if (!isBig5Lead(lead) || !isTrail(trail)) return kReplacementChar;
-    char32_t cp = table.decode[(lead - 0x81) * kTrailSlots + (trail - 0x40)];
+    const size_t index = static_cast<size_t>((lead - 0x81) * kTrailSlots + (trail - 0x40));
+    const char32_t cp = index < table.decode.size() ? table.decode[index] : 0;
     return cp ? cp : kReplacementChar;
 }
 
@@ -77,7 +78,7 @@ std::string unicodeToBig5(std::u32string_view text, const Big5Table& table) {
             out.push_back(static_cast<char>(c));
             continue;
         }
-        uint16_t code = c <= 0xFFFF ? table.encode[c] : 0;
+        uint16_t code = c < table.encode.size() ? table.encode[c] : 0;
         if (code == 0) {
             out.push_back('?');
         } else {

@@ -16,6 +16,7 @@ struct Big5Table {
     std::vector<char32_t> decode;
     // Big5 pair of each BMP code point (lead << 8 | trail); 0 = no Big5 form.
     std::vector<uint16_t> encode;
+    // Either vector may be shorter than its index range: entries beyond its end count as 0.
 };
 
 const Big5Table& cp950Table();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmo {
 namespace {
 
@@ -57,6 +59,19 @@ TEST(Big5CodecTest, EveryDecodablePairRoundTripsToItsCharacter) {
         }
     }
     EXPECT_GT(pairs, 13000) << "the table is the full code page";
+}
+
+TEST(Big5CodecTest, ATableWithoutAnEntryDecodesAndEncodesNothing) {
+    // A swapped-in table may be shorter than the code page; missing entries count as absent.
+    const Big5Table empty;
+    Big5Table partial;
+    partial.decode.assign(10, U'x');
+    partial.encode.assign(0x80, 0);
+    for (const Big5Table* t : std::vector<const Big5Table*>{&empty, &partial}) {
+        EXPECT_EQ(big5ToUnicode("a\xa4\xa4", *t), U"a\uFFFD");
+        EXPECT_EQ(decodeBig5Pair(0xFE, 0xFE, *t), kReplacementChar);
+        EXPECT_EQ(unicodeToBig5(U"a中", *t), "a?");
+    }
 }
 
 TEST(Big5CodecTest, Utf8DecoderRejectsMalformedInput) {
