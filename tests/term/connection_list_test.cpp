@@ -337,6 +337,22 @@ TEST_F(Reconnecting, KeepsTheOldScreenInTheScrollBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(old.chars()), 5), "hello");
 }
 
+TEST_F(Reconnecting, NamedHostIsResolvedAgain) {
+    options.defaultSite.autoReconnect = 0;
+    TermConnection& c = open("bbs.example.org");
+    net.answer(0, 0x0A000003);
+    net.last()->connected(0);
+    net.last()->peerClosed(0);
+    ASSERT_EQ(c.state, Disconnected);
+    reconnect(list, c);
+    EXPECT_EQ(c.state, Resolving);
+    ASSERT_EQ(net.lookups.size(), 2u);
+    EXPECT_EQ(net.lookups[1]->host, "bbs.example.org");
+    net.answer(0, 0x0A000003);
+    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(net.last()->address, 0x0A000003u);
+}
+
 TEST_F(Reconnecting, ConnectedTabGetsASecondTabToTheSameSite) {
     const std::string path = sitePath("Moon");
     TermConnection& c = openConnected("Moon", path);
