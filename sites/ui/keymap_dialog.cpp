@@ -185,15 +185,21 @@ void CKeyMapDlg::selectRow(QTreeWidgetItem* item) {
     list_->scrollToItem(item);
 }
 
+void CKeyMapDlg::showMapping(const QString& text) {
+    // The limit is for typing: a row read from a file may show longer, and must not lose its end.
+    mapping_->setMaxLength(std::max<int>(kMappingTextMaxChars, static_cast<int>(text.size())));
+    mapping_->setText(text);
+}
+
 void CKeyMapDlg::showSelectedRow() {
     QTreeWidgetItem* item = selectedRow();
     if (!item) {
         keyField_->clearCombination();
-        mapping_->clear();
+        showMapping({});
         return;
     }
     keyField_->setCombination(rowModifiers(item), rowKeyCode(item));
-    mapping_->setText(item->text(1));
+    showMapping(item->text(1));
 }
 
 void CKeyMapDlg::onAdd() {
@@ -243,7 +249,7 @@ void CKeyMapDlg::enterEditMode(Mode mode) {
     other->setEnabled(false);
     if (mode == Mode::Adding) {
         keyField_->clearCombination();
-        mapping_->clear();
+        showMapping({});
         keyField_->setFocus();
     } else {
         mapping_->setFocus();

@@ -56,6 +56,7 @@ private:
     void leaveEditMode();
     void confirmEdit();
     void showSelectedRow();
+    void showMapping(const QString& text);
     QTreeWidgetItem* selectedRow() const;
     void selectRow(QTreeWidgetItem* item);
 

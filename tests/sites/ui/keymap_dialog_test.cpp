@@ -290,6 +290,45 @@ TEST(KeyMapEditor, LongMappingIsCutToTwelveBytes) {
     EXPECT_EQ(mappedBytesOf(saved[0]), "0123456789AB");
 }
 
+TEST(KeyMapEditor, MappingsLongerThanTheTypingLimitAreShownWholeAndKept) {
+    // Twelve bytes may read as far more than 14 notation characters; the limit is for typing only.
+    struct Case {
+        std::string bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\r\n\r\n\r\n\r\n", "^M^J^M^J^M^J^M^J"},
+        {"\x7f\x7f\x7f\x7f", "\\x7f\\x7f\\x7f\\x7f"},
+        {kEsc + "[1;5A" + kEsc + "[1;5B", "^[[1;5A^[[1;5B"}, // exactly 14: no change needed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TempDir dir;
+        writeFileAtomically(dir.path + "long", serializeKeyMap({makeKeyMapEntry(vk::Return, 0, c.bytes)}));
+        KeyMap* map = acquireKeyMap(dir.path, "long");
+        {
+            CKeyMapDlg dlg(*map);
+            dlg.show();
+            EXPECT_EQ(dlg.mappingField()->text(), c.text);
+            dlg.modifyButton()->click();
+            EXPECT_EQ(dlg.mappingField()->text(), c.text);
+            sendKey(dlg.keyField(), QEvent::KeyPress, Qt::Key_F9); // only the key changes
+            dlg.modifyButton()->click();
+            EXPECT_EQ(dlg.list()->topLevelItem(0)->text(1), c.text);
+            dlg.saveButton()->click();
+        }
+        ASSERT_EQ(map->entries.size(), 1u);
+        EXPECT_EQ(map->entries[0].keyCode, vk::F1 + 8);
+        EXPECT_EQ(mappedBytesOf(map->entries[0]), c.bytes);
+        releaseKeyMap(map);
+    }
+    // A new row is typed under the limit again.
+    EditorFixture f;
+    f.dlg->addButton()->click();
+    typeText(f.dlg->mappingField(), "0123456789ABCDEFG");
+    EXPECT_EQ(f.dlg->mappingField()->text(), "0123456789ABCD");
+}
+
 TEST(KeyMapEditor, UnchangedRowsKeepTheirBytesAndCancelKeepsTheMap) {
     {
         EditorFixture f;
