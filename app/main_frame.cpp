@@ -1,0 +1,305 @@
+#include "app/main_frame.h"
+
+#include "app/command_ids.h"
+#include "app/connection_tabs.h"
+#include "app/menus.h"
+#include "app/message_box.h"
+#include "app/state_icons.h"
+#include "app/status_text.h"
+#include "platform/global_hotkey.h"
+#include "sites/options.h"
+#include "term/connection_list.h"
+#include "view/term_view.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace velmo {
+
+namespace {
+
+// The client area lays its children out by the frame's rules rather than through a layout.
+class FrameClient : public QWidget {
+public:
+    FrameClient(MainFrame* frame) : QWidget(frame), frame_(frame) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { frame_->layoutChildren(); }
+
+private:
+    MainFrame* frame_;
+};
+
+} // namespace
+
+MainFrame::MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent)
+    : QMainWindow(parent), options_(options), paths_(paths), list_(list) {
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    list_.events = this;
+    buildChildren();
+    qApp->installEventFilter(this);
+}
+
+MainFrame::~MainFrame() {
+    qApp->removeEventFilter(this);
+    if (!exitDone_) destroyAllConnections(list_);
+    if (list_.events == this) list_.events = nullptr;
+}
+
+void MainFrame::buildChildren() {
+    // Icons.bmp: the state icons of tabs (and of the site tree and favourites menu).
+    icons_ = loadStateIcons(paths_.configDir + kIconsFileName);
+    if (!icons_.empty()) setWindowIcon(QIcon(icons_.front()));
+
+    client_ = new FrameClient(this);
+    setCentralWidget(client_);
+
+    // The rebar's place: the toolbar, address bar, colour bar and close button bands go in here.
+    rebar_ = new QWidget(client_);
+    rebar_->setObjectName(QStringLiteral("59396")); // 0xE804
+    auto* bands = new QHBoxLayout(rebar_);
+    bands->setContentsMargins(0, 0, 0, 0);
+    rebar_->hide();
+
+    tabs_ = new ConnectionTabs(client_);
+    tabs_->setStateIcons(&icons_);
+    const uint32_t c = options_.activeTabTextColor;
+    tabs_->setActiveTextColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    tabs_->setShape(options_.tabsAtBottom && !options_.buttonStyleTabs ? QTabBar::RoundedSouth
+                                                                       : QTabBar::RoundedNorth);
+    QFont ui = tabs_->font();
+    ui.setPixelSize(12);
+    tabs_->setFont(ui);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+        if (i != -1) switchToTab(i);
+    });
+    connect(tabs_, &ConnectionTabs::moveRequested, this, &MainFrame::moveTab);
+    connect(tabs_, &ConnectionTabs::doubleClickedTab, this, [this](int) {
+        if (options_.dblClickClosesTab)
+            QMetaObject::invokeMethod(
+                this, [this] { runCommand(cmd::CloseTab); }, Qt::QueuedConnection);
+    });
+    connect(tabs_, &ConnectionTabs::menuRequested, this, &MainFrame::showTabMenu);
+
+    tabMenu_ = new QMenu(this);
+    auto addTabItem = [this](const QString& text, int command) {
+        QAction* a = tabMenu_->addAction(text);
+        a->setData(command);
+        connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+    };
+    addTabItem(QStringLiteral("重新連線 (&R)"), cmd::Reconnect);
+    addTabItem(QStringLiteral("中斷這個連線 (&D)"), cmd::Disconnect);
+
+    view_ = new TermView(options_, client_);
+    view_->setObjectName(QStringLiteral("1"));
+    view_->hooks().refreshConnectionTime = [this] { refreshStatusText(); };
+
+    status_ = new StatusText(client_);
+    status_->setFont(ui);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(kViewTimerMs);
+    connect(timer_, &QTimer::timeout, this, &MainFrame::onTimer);
+
+    hotkey_ = new GlobalHotkey(this);
+    connect(hotkey_, &GlobalHotkey::activated, this, &MainFrame::restoreToFront);
+
+    resize(800, 600);
+    layoutChildren();
+}
+
+bool MainFrame::startViewDuties() {
+    view_->updateScrollBar();
+    timer_->start();
+    if (!loadUiFile()) {
+        showErrorMessage(this, QStringLiteral("重要檔案遺失，請重新安裝!"));
+        return false;
+    }
+    return true;
+}
+
+// The view's one-second timer: the view's part (caption flash, connection time, blinking), then the
+// connections' upkeep. It runs on while the window is locked.
+void MainFrame::onTimer() {
+    view_->blinkTick();
+    tick(list_);
+}
+
+bool MainFrame::loadUiFile() {
+    UiDefinition ui;
+    if (!readUiFile(paths_.configDir + kUiFileName, ui)) return false;
+    accelerators_ = std::move(ui.accelerators);
+    QMenuBar* bar = buildMenuBar(
+        ui, [this](int command) { runCommand(command); }, this);
+    setMenuBar(bar); // the old bar, with the history menu in it, goes
+    uiMenuBar_ = bar;
+    if (hooks_.buildHistoryMenu)
+        if (QMenu* history = hooks_.buildHistoryMenu(bar))
+            replaceTopLevelPopup(bar, kHistoryMenuPosition, history);
+    for (QAction* a : bar->actions())
+        if (a->menu()) attachMenuUpdates(a->menu());
+    if (hooks_.rebuildFavouritesMenu) hooks_.rebuildFavouritesMenu();
+    return true;
+}
+
+QMenu* MainFrame::uiPopup(int position) const {
+    return topLevelPopup(uiMenuBar_, position);
+}
+
+void MainFrame::attachMenuUpdates(QMenu* menu) {
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* m = pending.back();
+        pending.pop_back();
+        connect(
+            m, &QMenu::aboutToShow, this, [this, m] { updateMenu(m); }, Qt::UniqueConnection);
+        for (QAction* a : m->actions())
+            if (a->menu()) pending.push_back(a->menu());
+    }
+}
+
+void MainFrame::layoutChildren() {
+    if (!client_ || !tabs_) return;
+    const bool full = options_.fullScreen != 0;
+    const int w = client_->width(), h = client_->height();
+    const bool statusShown = full ? options_.fullScreenStatusBar : options_.showStatusBar;
+    const bool tabsShown = full ? options_.fullScreenTabBar : options_.showTabBar;
+
+    // The bands: shown when any child band is; the height the rebar reports, plus 4.
+    bool anyBand = false;
+    for (QWidget* band : rebar_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        anyBand |= !band->isHidden();
+    rebar_->setVisible(anyBand);
+    const int reported = anyBand ? rebar_->sizeHint().height() : 0;
+    const int rebarHeight = reported > 0 ? reported + 4 : 0;
+    rebar_->setGeometry(0, 0, w, rebarHeight);
+    int top = rebarHeight;
+    int rest = h - top;
+
+    if (statusShown) {
+        status_->setGeometry(0, h - kStatusTextHeight, w, kStatusTextHeight);
+        status_->show();
+        rest -= kStatusTextHeight;
+    } else {
+        status_->hide();
+    }
+    if (options_.tabsAtBottom) {
+        tabs_->setGeometry(0, h - kTabStripHeight - (statusShown ? kStatusTextHeight : 0), w,
+                           kTabStripHeight);
+    } else {
+        tabs_->setGeometry(0, top, w, kTabStripHeight);
+        if (tabsShown) top += kTabStripHeight;
+    }
+    if (tabsShown) {
+        tabs_->show();
+        rest -= kTabStripHeight;
+    } else {
+        tabs_->hide();
+    }
+    view_->setGeometry(0, top, w, std::max(rest, 0));
+}
+
+void MainFrame::refreshStatusText() {
+    status_->setText(statusTextFor(list_.currentConnection));
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        return translateAccelerator(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The frame's pre-translation: the UI table first, then the phrase accelerators. A key taken here goes
+// no further; for the shortcut pass it is claimed so that menu mnemonics do not take it first.
+bool MainFrame::translateAccelerator(QKeyEvent* event, bool run) {
+    if (locked() || exitDone_) return false;
+    const int command = findAccelerator(accelerators_, *event);
+    if (command != 0 && commandEnabled(command)) {
+        event->accept();
+        if (run) runCommand(command);
+        return true;
+    }
+    uint8_t modifiers = 0;
+    uint16_t key = 0;
+    if (hooks_.phraseAccelerator && acceleratorKeyOf(*event, modifiers, key) && run &&
+        hooks_.phraseAccelerator(modifiers, key)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && view_->flashPending())
+        view_->setFlashPending(false);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) minimizeToTray();
+}
+
+void MainFrame::registerGlobalHotkey() {
+    hotkey_->registerKey(options_.hotkeyKey, options_.hotkeyModifiers);
+}
+
+// ConnectionEvents: the engine reaches the view of the current connection through the frame.
+
+bool MainFrame::isCurrent(const TermConnection& c) const {
+    return list_.currentConnection == &c;
+}
+
+void MainFrame::placeCaret(TermConnection& c, int column, int row, bool visible) {
+    if (isCurrent(c)) view_->placeCaret(column, row, visible);
+}
+
+void MainFrame::hideCaret(TermConnection& c) {
+    if (isCurrent(c)) view_->hideCaret();
+}
+
+void MainFrame::showCaret(TermConnection& c) {
+    if (isCurrent(c)) view_->showCaret();
+}
+
+void MainFrame::invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) {
+    if (isCurrent(c)) view_->invalidateCells(row, firstColumn, lastColumn);
+}
+
+void MainFrame::invalidateAll(TermConnection& c) {
+    if (isCurrent(c)) view_->invalidateAll();
+}
+
+void MainFrame::updateNow(TermConnection& c) {
+    if (isCurrent(c)) view_->updateNow();
+}
+
+void MainFrame::bufferResized(TermConnection& c) {
+    if (isCurrent(c)) view_->bufferResized();
+}
+
+void MainFrame::viewScrolled(TermConnection& c) {
+    if (isCurrent(c)) view_->viewScrolled();
+}
+
+void MainFrame::bell(TermConnection& c) {
+    if (hooks_.bell) hooks_.bell(c);
+}
+
+void MainFrame::addressConnected(const std::string& address) {
+    if (hooks_.addressConnected) hooks_.addressConnected(address);
+}
+
+void MainFrame::recentConnectionsChanged(const std::vector<std::string>& entries) {
+    if (hooks_.recentConnectionsChanged) hooks_.recentConnectionsChanged(entries);
+}
+
+uint8_t MainFrame::shiftCtrlState() const {
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? 4 : 0) | ((m & Qt::ControlModifier) ? 8 : 0));
+}
+
+} // namespace velmo

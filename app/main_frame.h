@@ -1,0 +1,211 @@
+// MainFrame: the top-level window. It owns the menu bar and accelerators of the UI file, the place of the
+// rebar bands, the connection tab strip, the one terminal view and the status text; it implements the
+// engine's ConnectionEvents, the frame commands, the tray icon, the window lock and the exit sequence.
+#pragma once
+
+#include "app/open_request.h"
+#include "app/paths.h"
+#include "app/ui_file.h"
+#include "term/connection_events.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace velmo {
+
+struct AppOptions;
+struct ConnectionList;
+class ConnectionTabs;
+class GlobalHotkey;
+class StatusText;
+class TermView;
+
+inline constexpr const char* kProgramTitle = "Velmo 2004";
+inline constexpr int kViewTimerMs = 1000;
+
+// What later parts plug in; every member may stay empty.
+struct FrameHooks {
+    // Commands go to the view first; true when it took the command.
+    std::function<bool(int command)> viewCommand;
+    // Part of the open request: the ANSI file opener, and the address box's drop-down list.
+    std::function<bool(const QString& path)> openAnsiFile;
+    std::function<void(const QString& text)> addToAddressList;
+    std::function<void()> refreshAddressText;
+    std::function<void()> focusAddressBox;
+    // Address history and recent connections (what the engine reports on a successful connect).
+    std::function<void(const std::string& address)> addressConnected;
+    std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
+    // The menu that replaces top-level popup 4, and the favourites rebuild of popup 3.
+    std::function<QMenu*(QMenuBar* bar)> buildHistoryMenu;
+    std::function<void()> rebuildFavouritesMenu;
+    // Phrase accelerators, tried after the UI table: true when the key was taken.
+    std::function<bool(uint8_t modifiers, uint16_t key)> phraseAccelerator;
+    // The bell of a connection (received-data side effects).
+    std::function<void(TermConnection& c)> bell;
+    // Exit steps of the parts that store something: History, the rebar and toolbar layout.
+    std::function<void()> writeHistory;
+    std::function<void()> captureBarLayout;
+    // The hotkey dialog; empty: HotkeyDialog. True when it ended with OK.
+    std::function<bool(const std::string& uiPath)> runHotkeyDialog;
+    // Chooses the program password when none is set (the lock needs one). True when one is set.
+    std::function<bool(std::string& password)> choosePassword;
+    // One unlocking attempt; nothing on Cancel.
+    std::function<std::optional<std::string>()> enterPassword;
+};
+
+class MainFrame : public QMainWindow, public ConnectionEvents {
+    Q_OBJECT
+public:
+    MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    FrameHooks& hooks() { return hooks_; }
+    TermView* view() const { return view_; }
+    ConnectionTabs* tabStrip() const { return tabs_; }
+    StatusText* statusText() const { return status_; }
+    QWidget* rebar() const { return rebar_; }
+    const std::vector<QPixmap>& stateIcons() const { return icons_; }
+    AppOptions& options() { return options_; }
+    const AppPaths& paths() const { return paths_; }
+    ConnectionList& connections() { return list_; }
+
+    // The view's start-up duties: the one-second timer, then the UI file (the message when it is
+    // missing); false when the UI file was missing.
+    bool startViewDuties();
+
+    // UI file: menu bar and accelerator table (false when the file cannot be read).
+    bool loadUiFile();
+    QMenuBar* uiMenuBar() const { return uiMenuBar_; }
+    QMenu* uiPopup(int position) const;
+    const std::vector<AcceleratorRecord>& accelerators() const { return accelerators_; }
+
+    // Commands from menus, toolbars, accelerators and the tab menu: the view first, then the frame.
+    void runCommand(int command);
+    bool commandEnabled(int command) const;
+    std::optional<bool> commandChecked(int command) const;
+    // Applies the enabling and check marks to a menu's items.
+    void updateMenu(QMenu* menu);
+
+    // Tabs.
+    int tabCount() const;
+    TermConnection* connectionAt(int position) const;
+    int positionOf(const TermConnection* c) const;
+    int selectedTab() const;
+    QString tabText(int position) const;
+    void switchToTab(int position);
+    void closeTabAt(int position);
+    void closeCurrentTab();
+    void backToPreviousTab();
+    void previousTab();
+    void nextTab();
+    void tabByNumber(int index);
+    void lastTab();
+    void moveTab(int from, int onto);
+    void renumberFrom(int position);
+    // A document tab that got a file name: numbered "%d.%.12s", else the first 12 bytes.
+    void setDocumentTabText(int position, const std::string& fileName);
+
+    // The open request of the command line, a second start, the address bar and links.
+    void openRequest(const QString& text, OpenSource source = OpenSource::Local);
+    void restoreToFront();
+    void lockWindow();
+    bool locked() const;
+    bool trayIconShown() const;
+
+    // Layout of rebar, tab strip, view and status text for the present mode.
+    void layoutChildren();
+    void refreshStatusText();
+    // Options changed by the options dialog.
+    void numberTabsChanged();
+
+    // The exit sequence (also run by a close request). `ask`: the question about open tabs. False when
+    // the user cancelled.
+    bool exitSequence(bool ask = true);
+    bool exitDone() const { return exitDone_; }
+
+    GlobalHotkey* globalHotkey() const { return hotkey_; }
+    void registerGlobalHotkey();
+
+    // ConnectionEvents.
+    bool isCurrent(const TermConnection& c) const override;
+    void placeCaret(TermConnection& c, int column, int row, bool visible) override;
+    void hideCaret(TermConnection& c) override;
+    void showCaret(TermConnection& c) override;
+    void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
+    void invalidateAll(TermConnection& c) override;
+    void updateNow(TermConnection& c) override;
+    void bufferResized(TermConnection& c) override;
+    void viewScrolled(TermConnection& c) override;
+    void bell(TermConnection& c) override;
+    void addTab(TermConnection& c) override;
+    void tabSelected(TermConnection& c) override;
+    void tabImageChanged(TermConnection& c) override;
+    void closeTab(TermConnection& c) override;
+    void addressConnected(const std::string& address) override;
+    void recentConnectionsChanged(const std::vector<std::string>& entries) override;
+    uint8_t shiftCtrlState() const override;
+
+    // The in-memory flag of command 32783.
+    bool bellJumps() const { return bellJumps_; }
+
+signals:
+    // The exit sequence has run and the window closed.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildChildren();
+    void showNoTab();
+    void frameSideOfSwitch(TermConnection& c, int position);
+    QString tabLabel(int position, const TermConnection& c) const;
+    void showTabMenu(int position, const QPoint& globalPos);
+    void toggleBar(int command);
+    void toggleTabsAtBottom();
+    void toggleScrollBar();
+    void toggleDbcs(int command);
+    void runHotkeyDialog();
+    void minimizeToTray();
+    void onTimer();
+    bool frameCommand(int command);
+    void attachMenuUpdates(QMenu* menu);
+    bool translateAccelerator(QKeyEvent* event, bool run);
+    OpenRequestActions openRequestActions();
+
+    AppOptions& options_;
+    AppPaths paths_;
+    ConnectionList& list_;
+    FrameHooks hooks_;
+
+    QWidget* client_ = nullptr;
+    QWidget* rebar_ = nullptr;
+    ConnectionTabs* tabs_ = nullptr;
+    TermView* view_ = nullptr;
+    StatusText* status_ = nullptr;
+    QMenu* tabMenu_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    GlobalHotkey* hotkey_ = nullptr;
+    std::vector<QPixmap> icons_;
+
+    QMenuBar* uiMenuBar_ = nullptr;
+    std::vector<AcceleratorRecord> accelerators_;
+
+    bool bellJumps_ = false;
+    bool exitDone_ = false;
+    bool closeWhileLocked_ = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,167 @@
+// MainFrame: the open request, restoring to the front, the tray icon, the window lock and the exit
+// sequence.
+#include "app/connection_tabs.h"
+#include "app/exit_log.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "platform/global_hotkey.h"
+#include "sites/options.h"
+#include "sites/ui/password_dialog.h"
+#include "term/connection_list.h"
+#include "view/term_view.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace velmo {
+
+namespace {
+
+constexpr int32_t kShowNormalPlacement = 1, kShowMinimizedPlacement = 2;
+
+} // namespace
+
+OpenRequestActions MainFrame::openRequestActions() {
+    OpenRequestActions a;
+    a.addToAddressList = hooks_.addToAddressList;
+    a.openAnsiFile = hooks_.openAnsiFile;
+    a.openAddress = [this](const std::string& host, const std::string& port) {
+        openConnection(list_, host, host, port, std::string());
+    };
+    a.bringToTop = [this] { raise(); };
+    return a;
+}
+
+void MainFrame::openRequest(const QString& text, OpenSource source) {
+    if (exitDone_) return;
+    performOpenRequest(text, source, openRequestActions());
+}
+
+void MainFrame::restoreToFront() {
+    if (isHidden()) {
+        if (tray_) tray_->hide();
+        show();
+    }
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+bool MainFrame::trayIconShown() const {
+    return tray_ && tray_->isVisible();
+}
+
+// Without a system tray the window stays minimized: hiding it would leave no way back.
+void MainFrame::minimizeToTray() {
+    if (!options_.minimizeToTray || locked() || exitDone_ || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) restoreToFront();
+        });
+    }
+    tray_->setIcon(windowIcon());
+    tray_->setToolTip(windowTitle().left(127));
+    tray_->show();
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized()) hide();
+    });
+}
+
+bool MainFrame::locked() const {
+    return options_.windowLocked;
+}
+
+// The lock holds until the password, as it was when locking, is typed again. Connections keep running.
+void MainFrame::lockWindow() {
+    std::string& password = options_.masterPassword;
+    if (password.empty()) {
+        const bool chosen =
+            hooks_.choosePassword ? hooks_.choosePassword(password) : askPassword(password, true);
+        if (!chosen || password.empty()) return;
+    }
+    const std::string expected = password;
+    options_.windowLocked = true;
+    showMinimized();
+    if (uiMenuBar_) {
+        uiMenuBar_->setEnabled(false);
+        uiMenuBar_->hide();
+    }
+    for (;;) {
+        const std::optional<std::string> entered =
+            hooks_.enterPassword ? hooks_.enterPassword() : enterPassword(QString(), nullptr);
+        if (entered && *entered == expected) break;
+    }
+    if (uiMenuBar_) {
+        uiMenuBar_->setEnabled(true);
+        uiMenuBar_->show();
+    }
+    options_.windowLocked = false;
+    closeWhileLocked_ = false;
+    restoreToFront();
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    // A locked window does not close: the lock would otherwise be left without the exit sequence.
+    if (locked()) {
+        closeWhileLocked_ = true;
+        event->ignore();
+        return;
+    }
+    if (!exitSequence(true)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool MainFrame::exitSequence(bool ask) {
+    if (exitDone_) return true;
+    if (ask && list_.currentConnection && options_.confirmExitWithTabs &&
+        !askOkCancel(this, QStringLiteral("還有連線分頁正在開啟中，您確定要結束本程式？")))
+        return false;
+    if (hooks_.writeHistory) hooks_.writeHistory();
+
+    SavedPlacement& p = options_.mainWindowPlacement;
+    p.showState = isMaximized()                 ? kShowMaximized
+                  : isMinimized() || isHidden() ? kShowMinimizedPlacement
+                                                : kShowNormalPlacement;
+    QRect normal = normalGeometry();
+    if (!normal.isValid() || normal.isEmpty()) normal = geometry();
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    if (hooks_.captureBarLayout) hooks_.captureBarLayout();
+
+    hotkey_->unregisterKey();
+    saveOptions(options_, paths_.configDir + kOptionsFileName);
+    hide();
+    if (tray_) tray_->hide();
+    timer_->stop();
+
+    if (options_.reopenTabsAtStart) {
+        std::vector<ExitLogRecord> records;
+        for (int i = 0; i < tabs_->count(); ++i) {
+            const TermConnection* c = connectionAt(i);
+            if (!c || c->isDocument()) continue;
+            records.push_back({c->name, c->address, c->port, c->settingsPath});
+        }
+        writeExitLog(paths_.configDir + kExitLogFileName, records); // a failure leaves the old file
+    }
+    {
+        const QSignalBlocker block(tabs_);
+        while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+    }
+    view_->showConnection(nullptr);
+    destroyAllConnections(list_);
+    exitDone_ = true;
+    return true;
+}
+
+} // namespace velmo
