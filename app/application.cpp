@@ -1,0 +1,118 @@
+#include "app/application.h"
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/single_instance.h"
+#include "app/site_lines.h"
+#include "platform/network.h"
+#include "sites/ui/password_dialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace velmo {
+
+namespace {
+
+constexpr int32_t kShowMinimizedPlacement = 2, kShowMinNoActive = 7, kMinimizePlacement = 6;
+
+} // namespace
+
+Application::Application(const AppPaths& paths, QString instanceName, NetworkServices* network)
+    : paths_(paths), instanceName_(instanceName.isEmpty() ? defaultInstanceName() : std::move(instanceName)),
+      network_(network) {
+    if (!network_) {
+        ownedNetwork_ = std::make_unique<PlatformNetwork>();
+        network_ = ownedNetwork_.get();
+    }
+}
+
+Application::~Application() {
+    server_.reset();
+    frame_.reset(); // destroys what is left of the connections while the network still exists
+    destroyAllConnections(list_);
+}
+
+QString commandLineOf(const QStringList& arguments) {
+    return arguments.join(QLatin1Char(' '));
+}
+
+bool exitLogRecordIsOpen(const ConnectionList& list, const ExitLogRecord& r) {
+    for (const auto& c : list.connections)
+        if (!c->closing && c->state != ClosedWhileResolving && c->address == r.address && c->port == r.port &&
+            c->settingsPath == r.settingsPath)
+            return true;
+    return false;
+}
+
+bool Application::start(const QString& commandLine) {
+    ensureConfigDir(paths_);
+    installMissingConfigFiles(paths_);
+    if (handToRunningInstance(instanceName_, commandLine) == HandOver::HandedOver) return false;
+
+    loadOptions(options_, paths_.configDir + kOptionsFileName);
+    list_.network = network_;
+    list_.options = &options_;
+    list_.keyboardDir = paths_.keyboardDir;
+    list_.passwordPrompt = passwordPrompt(nullptr);
+    frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
+
+    server_ = std::make_unique<InstanceServer>(InstanceHandlers{
+        [this](int which) {
+            if (which == kQueryAllowsMultiple) return options_.allowMultipleInstances ? 1 : 0;
+            if (which == kQueryLocked) return options_.windowLocked ? 1 : 0;
+            return 0;
+        },
+        [this](const QString& text) {
+            if (!options_.windowLocked) frame_->openRequest(text, OpenSource::Local);
+        },
+        [this] {
+            if (!options_.windowLocked) frame_->restoreToFront();
+        },
+    });
+    server_->listen(instanceName_); // taken by an instance that allows several: this one stays unreachable
+
+    frame_->registerGlobalHotkey(); // a failure is not reported
+    if (frame_->startViewDuties()) {
+        if (options_.fullScreen) {
+            options_.fullScreen = 0;
+            frame_->runCommand(cmd::FullScreen);
+        }
+        if (commandLine.isEmpty()) openHomepageSites(list_, paths_.configDir);
+        if (options_.reopenTabsAtStart) reopenExitLog();
+        frame_->switchToTab(0);
+    }
+    placeAndShow();
+    if (!commandLine.isEmpty()) frame_->openRequest(commandLine, OpenSource::Local);
+    return true;
+}
+
+void Application::reopenExitLog() {
+    for (const ExitLogRecord& r : readExitLog(paths_.configDir + kExitLogFileName))
+        if (!exitLogRecordIsOpen(list_, r)) openConnection(list_, r.address, r.name, r.port, r.settingsPath);
+}
+
+// The saved normal rectangle and show command; a rectangle that cannot be a window gives a default one.
+void Application::placeAndShow() {
+    const SavedPlacement& p = options_.mainWindowPlacement;
+    const int64_t w = int64_t{p.right} - p.left, h = int64_t{p.bottom} - p.top;
+    if (w >= 200 && h >= 150 && w <= 16384 && h <= 16384)
+        frame_->setGeometry(p.left, p.top, static_cast<int>(w), static_cast<int>(h));
+    else
+        frame_->setGeometry(50, 50, 800, 600);
+    switch (p.showState) {
+    case kShowMaximized:
+        frame_->showMaximized();
+        break;
+    case kShowMinimizedPlacement:
+    case kMinimizePlacement:
+    case kShowMinNoActive:
+        frame_->showMinimized();
+        break;
+    default:
+        frame_->show();
+        break;
+    }
+}
+
+} // namespace velmo

@@ -1,0 +1,176 @@
+#include "app/application.h"
+
+#include "app/exit_log.h"
+#include "app/main_frame.h"
+#include "app/single_instance.h"
+#include "sites/file_io.h"
+#include "tests/app/frame_fixture.h"
+#include "tests/app/modal_driver.h"
+#include "tests/platform/wait_for.h"
+#include "tools/testhost/test_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace velmo {
+namespace {
+
+using test::ModalDriver;
+using test::pressButton;
+using test::shippedDataFile;
+using test::waitFor;
+
+struct StartUp : ::testing::Test {
+    QTemporaryDir dir;
+    AppPaths paths = pathsForExeDir(dir.path().toStdString());
+    QString instance = dir.filePath("instance");
+    testhost::TestHost host;
+
+    StartUp() {
+        std::string error;
+        EXPECT_TRUE(host.start({}, 0, &error)) << error;
+    }
+    void install() {
+        for (const char* f : {kUiFileName, kIconsFileName, kToolbarFileName})
+            QFile::copy(QString::fromStdString(shippedDataFile(f)), QString::fromStdString(paths.exeDir + f));
+    }
+    std::string port() const { return std::to_string(host.port()); }
+    // Options as a previous run left them.
+    void saveOptionsWith(void (*change)(AppOptions&)) {
+        QDir().mkpath(QString::fromStdString(paths.configDir));
+        AppOptions o;
+        applyResetOptions(o);
+        change(o);
+        saveOptions(o, paths.configDir + kOptionsFileName);
+    }
+    static std::vector<std::string> names(Application& app) {
+        std::vector<std::string> n;
+        for (int i = 0; i < app.frame()->tabCount(); ++i) n.push_back(app.frame()->connectionAt(i)->name);
+        return n;
+    }
+};
+
+TEST_F(StartUp, AnEmptyFolderGetsDefaultOptionsAndTheMissingFileMessage) {
+    ModalDriver driver({pressButton(QMessageBox::Ok)});
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].text, QStringLiteral("重要檔案遺失，請重新安裝!"));
+    EXPECT_EQ(driver.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(paths.configDir)).isDir());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(paths.configDir + kOptionsFileName)).size(),
+              kResetOptionsFileSize);
+    EXPECT_EQ(app.frame()->uiMenuBar(), nullptr);
+    EXPECT_TRUE(app.frame()->isVisible());
+    EXPECT_EQ(app.frame()->windowTitle(), "Velmo 2004");
+}
+
+TEST_F(StartUp, InstalledFilesReachTheConfigFolder) {
+    install();
+    ModalDriver driver;
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_TRUE(driver.seen.empty());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(paths.configDir + kUiFileName)));
+    ASSERT_NE(app.frame()->uiMenuBar(), nullptr);
+    EXPECT_EQ(app.frame()->uiMenuBar()->actions().size(), 8);
+    EXPECT_FALSE(app.frame()->accelerators().empty());
+    EXPECT_EQ(app.frame()->stateIcons().size(), 8u);
+}
+
+TEST_F(StartUp, TheCommandLineAddressOpensAtOnceAndTheHomepageWaits) {
+    install();
+    QDir().mkpath(QString::fromStdString(paths.configDir));
+    writeFileAtomically(paths.configDir + kHomepageFileName, "sHome\t127.0.0.1:" + port() + "\r\n\r\n");
+    {
+        Application app(paths, instance);
+        ASSERT_TRUE(app.start(QString::fromStdString("telnet://127.0.0.1:" + port())));
+        EXPECT_EQ(names(app), std::vector<std::string>{"127.0.0.1"});
+        EXPECT_TRUE(waitFor([&] { return app.connections().currentConnection->isConnected(); }));
+    }
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_EQ(names(app), std::vector<std::string>{"Home"});
+    EXPECT_EQ(app.connections().currentConnection, app.frame()->connectionAt(0));
+}
+
+TEST_F(StartUp, ExitLogConnectionsComeBackOnceBesideTheHomepage) {
+    install();
+    saveOptionsWith([](AppOptions& o) { o.reopenTabsAtStart = 1; });
+    const std::string homePath = paths.configDir + "首頁;Home";
+    writeFileAtomically(paths.configDir + kHomepageFileName, "sHome\t127.0.0.1:" + port() + "\r\n\r\n");
+    writeExitLog(paths.configDir + kExitLogFileName, {{"Home", "127.0.0.1", port(), homePath},
+                                                      {"Other", "127.0.0.1", port(), ""},
+                                                      {"Other", "127.0.0.1", port(), ""}});
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_EQ(names(app), (std::vector<std::string>{"Home", "Other"}));
+    EXPECT_EQ(app.frame()->selectedTab(), 0); // tab 0 is current after start
+    EXPECT_EQ(app.connections().currentConnection->settingsPath, homePath);
+}
+
+TEST_F(StartUp, ASecondStartHandsItsCommandLineOver) {
+    install();
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    app.frame()->showMinimized();
+    std::atomic<bool> done = false;
+    HandOver result = HandOver::NoTarget;
+    std::thread second([&] {
+        result = handToRunningInstance(instance, QString::fromStdString("bbs://127.0.0.1:" + port()));
+        done = true;
+    });
+    waitFor([&] { return done.load(); });
+    second.join();
+    EXPECT_EQ(result, HandOver::HandedOver);
+    EXPECT_EQ(names(app), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_FALSE(app.frame()->isMinimized()); // brought back to the front
+
+    // Locked, it is no target: a second start runs on its own.
+    app.options().windowLocked = true;
+    done = false;
+    std::thread third([&] {
+        result = handToRunningInstance(instance, "x");
+        done = true;
+    });
+    waitFor([&] { return done.load(); });
+    third.join();
+    EXPECT_EQ(result, HandOver::NoTarget);
+    app.options().windowLocked = false;
+}
+
+TEST_F(StartUp, SavedPlacementIsUsedWhenItCanBeAWindow) {
+    install();
+    saveOptionsWith([](AppOptions& o) {
+        o.mainWindowPlacement = {1, 0, 0, 0, 0}; // nothing saved that could be a window
+    });
+    {
+        Application app(paths, instance);
+        ASSERT_TRUE(app.start(""));
+        EXPECT_EQ(app.frame()->geometry().size(), QSize(800, 600));
+    }
+    saveOptionsWith([](AppOptions& o) { o.mainWindowPlacement = {1, 30, 40, 670, 520}; });
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_EQ(app.frame()->geometry(), QRect(30, 40, 640, 480));
+}
+
+TEST(CommandLine, IsTheArgumentsJoinedBySpaces) {
+    EXPECT_EQ(commandLineOf({}), "");
+    EXPECT_EQ(commandLineOf({"host", "222"}), "host 222");
+    EXPECT_EQ(commandLineOf({"\"a b\"", "c"}), "\"a b\" c");
+}
+
+} // namespace
+} // namespace velmo
