@@ -1,5 +1,6 @@
 // Painting a screen of coloured Big5 text into an image: a full repaint at 80x24 and 160x64, and the
 // typical host update that changes three rows.
+#include "bench/view_allocations.h"
 #include "sites/options.h"
 #include "term/screen_buffer.h"
 #include "term/term_connection.h"
@@ -91,10 +92,13 @@ void fullRepaint(benchmark::State& state, int columns, int rows) {
     Screen s(columns, rows, state.range(0) != 0);
     const QRegion all(s.image.rect());
     s.paint(all); // glyph cache filled
+    const AllocationCount counted;
     for (auto _ : state) {
         s.paint(all);
         benchmark::ClobberMemory();
     }
+    state.counters["allocs/paint"] =
+        benchmark::Counter(static_cast<double>(counted.allocations()), benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(0) ? "runs" : "character by character");
 }
 
@@ -112,10 +116,13 @@ void BM_ThreeRowUpdate80x24(benchmark::State& state) {
     const int h = s.metrics.cellHeight, w = s.image.width();
     QRegion region;
     for (int row : {5, 6, 12}) region += QRegion(0, row * h, w, h) + QRect(0, row * h + h - 1, w, 1);
+    const AllocationCount counted;
     for (auto _ : state) {
         s.paint(region);
         benchmark::ClobberMemory();
     }
+    state.counters["allocs/paint"] =
+        benchmark::Counter(static_cast<double>(counted.allocations()), benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(0) ? "runs" : "character by character");
 }
 

@@ -1,12 +1,18 @@
 #include "view/term_view.h"
 
 #include "platform/qt_text.h"
+#include "platform/virtual_keys.h"
+#include "term/big5_codec.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "view/selection_cells.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontDialog>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -61,6 +67,11 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::ArrowCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    hooks_.keys.reconnect = [this](TermConnection& c) {
+        if (list_) reconnect(*list_, c);
+    };
+    hooks_.keys.scrollView = [this](ScrollCode code) { scrollView(code); };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
     if (!options_.fontFollowsWindow) {
         loadFont();
@@ -426,6 +437,93 @@ void TermView::wheelEvent(QWheelEvent* event) {
 
 bool TermView::focusNextPrevChild(bool) {
     return false; // Tab is a key for the host
+}
+
+// ---- keys ----
+
+void TermView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers & Qt::AltModifier) {
+        // Alt combinations are system keys: menus and the frame take them.
+        event->ignore();
+        return;
+    }
+    const VirtualKey key = virtualKeyOf(*event);
+    const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
+    if (key.code == 0)
+        keyState_.keyConsumed = false;
+    else
+        keyDown(connection_, options_, keyState_, KeyPress{key.code, key.extended, shift, ctrl}, hooks_.keys);
+
+    // The characters the key makes; ASCII needs no conversion.
+    const QString text = event->text();
+    uint8_t ascii[16];
+    size_t asciiLength = 0;
+    bool plain = true;
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0x80 || asciiLength == sizeof ascii) {
+            plain = false;
+            break;
+        }
+        ascii[asciiLength++] = static_cast<uint8_t>(ch.unicode());
+    }
+    std::string converted;
+    std::string_view big5(reinterpret_cast<const char*>(ascii), asciiLength);
+    if (!plain) {
+        converted = qStringToBig5(text);
+        big5 = converted;
+    }
+    uint8_t bytes[64];
+    const size_t n = keyCharacterBytes(key.code, shift, ctrl, big5, bytes, sizeof bytes);
+    for (size_t i = 0; i < n; ++i) typedCharacter(connection_, keyState_, bytes[i]);
+    event->accept();
+}
+
+void TermView::inputMethodEvent(QInputMethodEvent* event) {
+    const QString committed = event->commitString();
+    if (!committed.isEmpty()) {
+        const std::string bytes = qStringToBig5(committed);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<uint8_t>(bytes[i]);
+            if (isBig5Lead(b) && i + 1 < bytes.size()) {
+                inputMethodCharacter(connection_,
+                                     static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
+            } else {
+                inputMethodCharacter(connection_, b);
+            }
+        }
+    }
+    event->accept();
+}
+
+QVariant TermView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        // The composition window opens at the cursor cell.
+        const QRect cell(caret_.left(), caret_.bottom() + 1 - metrics_.cellHeight, metrics_.cellWidth,
+                         metrics_.cellHeight);
+        return QRect(viewport()->mapTo(this, cell.topLeft()), cell.size());
+    }
+    case Qt::ImFont:
+        return font_.font;
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TermView::sendCursorRight() {
+    velmo::sendCursorRight(connection_);
+}
+
+void TermView::sendCursorLeft() {
+    velmo::sendCursorLeft(connection_);
+}
+
+void TermView::sendMappedBackspace() {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    velmo::sendMappedBackspace(connection_, held & Qt::ShiftModifier, held & Qt::ControlModifier);
 }
 
 // ---- commands ----

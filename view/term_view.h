@@ -6,6 +6,7 @@
 
 #include "sites/options.h"
 #include "term/term_connection.h"
+#include "view/key_input.h"
 #include "view/link_hooks.h"
 #include "view/screen_font.h"
 #include "view/terminal_painter.h"
@@ -19,6 +20,8 @@
 
 namespace velmo {
 
+struct ConnectionList;
+
 // What the view asks of the rest of the program; every member may stay empty.
 struct ViewHooks {
     LinkHooks links;
@@ -30,6 +33,9 @@ struct ViewHooks {
     std::function<void()> flashCaption;
     // The status bar's connection time, refreshed on the timer while the current tab is connected.
     std::function<void()> refreshConnectionTime;
+    // What keys start: reconnecting (through the connection list by default), scrolling (the view's
+    // own by default), Enter with no tab open and Insert in a document (nothing by default).
+    KeyActions keys;
 };
 
 class TermView : public QAbstractScrollArea {
@@ -39,6 +45,8 @@ public:
     ~TermView() override;
 
     ViewHooks& hooks() { return hooks_; }
+    // The list Enter reconnects a closed tab through; may stay null.
+    void setConnectionList(ConnectionList* list) { list_ = list; }
 
     // The tab switch: the connection shown from now on (null: no tab). Recomputes the metrics when the
     // connection has a geometry, repaints, places the caret, updates the scroll bar.
@@ -73,6 +81,10 @@ public:
     // Commands 32782 (font) and 32844 (smooth drawing).
     void chooseFont();
     void toggleSmoothDrawing();
+    // Commands 32810, 32809, 32811: cursor right, cursor left, the key map's Backspace.
+    void sendCursorRight();
+    void sendCursorLeft();
+    void sendMappedBackspace();
 
     // The prepared background picture (Part of the background code); null image: none. With
     // `screenCoordinates` it is the desktop and is addressed by the client's screen position.
@@ -96,6 +108,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
@@ -112,6 +127,7 @@ private:
     void setViewTop(int top);
 
     AppOptions& options_;
+    ConnectionList* list_ = nullptr;
     TermConnection* connection_ = nullptr;
     ViewHooks hooks_;
     ScreenFont font_;
@@ -132,6 +148,7 @@ private:
     bool caretInView_ = true;
     bool caretMissed_ = false; // a paint covered the caret while it was hidden
     QRect caret_;
+    KeyState keyState_;
 };
 
 } // namespace velmo
