@@ -156,8 +156,10 @@ void MainFrame::attachMenuUpdates(QMenu* menu) {
     while (!pending.empty()) {
         QMenu* m = pending.back();
         pending.pop_back();
-        connect(
-            m, &QMenu::aboutToShow, this, [this, m] { updateMenu(m); }, Qt::UniqueConnection);
+        if (!m->property("velmoUpdated").toBool()) {
+            m->setProperty("velmoUpdated", true);
+            connect(m, &QMenu::aboutToShow, this, [this, m] { updateMenu(m); });
+        }
         for (QAction* a : m->actions())
             if (a->menu()) pending.push_back(a->menu());
     }
