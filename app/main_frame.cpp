@@ -97,7 +97,10 @@ void MainFrame::buildChildren() {
 
     view_ = new TermView(options_, client_);
     view_->setObjectName(QStringLiteral("1"));
+    view_->setConnectionList(&list_);
     view_->hooks().refreshConnectionTime = [this] { refreshStatusText(); };
+    view_->hooks().keys.openLastConnection = [this] { runCommand(cmd::HistoryFirst); };
+    view_->hooks().keys.toggleInsertMode = [this] { runCommand(cmd::InsertMode); };
 
     status_ = new StatusText(client_);
     status_->setFont(ui);

@@ -135,6 +135,15 @@ bool MainFrame::frameCommand(int command) {
     case cmd::AddToHomepage:
         addToHomepage(list_, paths_.configDir);
         return true;
+    case cmd::CursorRight:
+        view_->sendCursorRight();
+        return true;
+    case cmd::CursorLeft:
+        view_->sendCursorLeft();
+        return true;
+    case cmd::Backspace:
+        view_->sendMappedBackspace();
+        return true;
     case cmd::Font:
         view_->chooseFont();
         return true;

@@ -419,6 +419,16 @@ TEST_F(Frame, AcceleratorsRunTheirCommandsFromTheView) {
     EXPECT_FALSE(over.isAccepted());
 }
 
+TEST_F(Frame, TypedKeysAndFixedSequencesReachTheHost) {
+    openConnected({"a"});
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(frame->view(), &key);
+    frame->runCommand(cmd::CursorRight);
+    frame->runCommand(cmd::CursorLeft);
+    EXPECT_TRUE(waitFor([&] { return host.received(0).find("x\x1b[C\x1b[D") != std::string::npos; }))
+        << host.received(0);
+}
+
 TEST_F(Frame, AReassignedKeyWorksAfterTheHotkeyDialog) {
     auto c = openConnected({"a", "b"});
     frame->switchToTab(0);
