@@ -279,8 +279,9 @@ void TermView::drawCaret(QPainter& p, const QRegion& region) {
         caretMissed_ = true;
         return;
     }
+    // Inverts what is under it, as the system caret did, and stays opaque.
     p.save();
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
     p.fillRect(caret_, Qt::white);
     p.restore();
 }

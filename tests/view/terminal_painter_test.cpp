@@ -1,5 +1,6 @@
 // Pixels painted from a screen buffer: cell geometry, colours, two-cell characters split between
 // attributes or selection states, blinking, margins, underlines, pictures and the paint region.
+#include "platform/qt_text.h"
 #include "tests/view/view_fixture.h"
 #include "view/view_metrics.h"
 
@@ -310,6 +311,44 @@ TEST(TerminalPainterTest, GlyphsStayOnTheirCellsWhateverTheFaceAdvances) {
         EXPECT_GT(inkPixels(img, f.cell(9, 1), black), 0);
         EXPECT_EQ(inkPixels(img, f.cell(11, 1), black), 0) << "letters drifted right";
     }
+}
+
+TEST(TerminalPainterTest, BlockElementsFillTheirShareOfTheCells) {
+    struct Case {
+        const char* character;
+        QRect foreground; // in pixels of the two cells (16 x 16)
+    };
+    const Case cases[] = {
+        {"█", QRect(0, 0, 16, 16)}, {"▄", QRect(0, 8, 16, 8)},  {"▌", QRect(0, 0, 8, 16)},
+        {"▁", QRect(0, 14, 16, 2)}, {"▇", QRect(0, 2, 16, 14)}, {"▏", QRect(0, 0, 2, 16)},
+    };
+    for (const Case& c : cases) {
+        PaintFixture f;
+        const std::string bytes = qStringToBig5(QString::fromUtf8(c.character));
+        ASSERT_EQ(bytes.size(), 2u) << c.character;
+        f.put(1, 2, bytes, 0x4E); // yellow on blue
+        const QImage img = f.paint();
+        const QRect cells = f.cell(2, 1, 2);
+        const QRect fg = c.foreground.translated(cells.topLeft());
+        EXPECT_TRUE(allColor(img, fg, tableColor(f.options, 14))) << c.character;
+        EXPECT_EQ(countColor(img, cells, tableColor(f.options, 4)), area(cells) - area(fg)) << c.character;
+    }
+}
+
+TEST(TerminalPainterTest, LineDrawingJoinsAcrossCellsInAnyFace) {
+    PaintFixture f;
+    setFaceName(f.options.screenFont, "DejaVu Sans Mono"); // its "─" is narrower than two cells
+    loadScreenFont(f.font, f.options.screenFont);
+    const std::string line = qStringToBig5(QString::fromUtf8("───"));
+    f.put(0, 0, line, 0x07);
+    const QImage img = f.paint();
+    const QRgb black = tableColor(f.options, 0);
+    int inkRow = -1;
+    for (int y = 0; y < f.metrics.cellHeight && inkRow < 0; ++y)
+        if (inkPixels(img, QRect(8, y, 1, 1), black)) inkRow = y;
+    ASSERT_GE(inkRow, 0);
+    for (int x = 1; x < 47; ++x)
+        EXPECT_GT(inkPixels(img, QRect(x, inkRow, 1, 1), black), 0) << "gap at x " << x;
 }
 
 TEST(TerminalPainterTest, BothDrawingModesGiveTheSamePicture) {
