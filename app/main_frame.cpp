@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QTimer>
 
 namespace velmo {
@@ -98,6 +99,7 @@ void MainFrame::buildChildren() {
     view_ = new TermView(options_, client_);
     view_->setObjectName(QStringLiteral("1"));
     view_->setConnectionList(&list_);
+    setFocusProxy(view_);
     view_->hooks().refreshConnectionTime = [this] { refreshStatusText(); };
     view_->hooks().keys.openLastConnection = [this] { runCommand(cmd::HistoryFirst); };
     view_->hooks().keys.toggleInsertMode = [this] { runCommand(cmd::InsertMode); };
@@ -246,6 +248,11 @@ void MainFrame::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && view_->flashPending())
         view_->setFlashPending(false);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) minimizeToTray();
+}
+
+void MainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (options_.backgroundMode == 1) view_->update(); // a transparent background shows what is behind
 }
 
 void MainFrame::registerGlobalHotkey() {

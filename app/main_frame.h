@@ -53,6 +53,7 @@ struct FrameHooks {
     std::function<void(TermConnection& c)> bell;
     // Exit steps of the parts that store something: History, the rebar and toolbar layout.
     std::function<void()> writeHistory;
+    std::function<void()> destroyAddressPopup;
     std::function<void()> captureBarLayout;
     // The hotkey dialog; empty: HotkeyDialog. True when it ended with OK.
     std::function<bool(const std::string& uiPath)> runHotkeyDialog;
@@ -126,6 +127,8 @@ public:
     void refreshStatusText();
     // Options changed by the options dialog.
     void numberTabsChanged();
+    // The strip keeps its style until the next start; the user is told so.
+    void buttonStyleTabsChanged();
 
     // The exit sequence (also run by a close request). `ask`: the question about open tabs. False when
     // the user cancelled.
@@ -164,6 +167,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

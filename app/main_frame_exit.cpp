@@ -126,6 +126,7 @@ bool MainFrame::exitSequence(bool ask) {
         !askOkCancel(this, QStringLiteral("還有連線分頁正在開啟中，您確定要結束本程式？")))
         return false;
     if (hooks_.writeHistory) hooks_.writeHistory();
+    if (hooks_.destroyAddressPopup) hooks_.destroyAddressPopup();
 
     SavedPlacement& p = options_.mainWindowPlacement;
     p.showState = isMaximized()                 ? kShowMaximized

@@ -57,6 +57,12 @@ void MainFrame::numberTabsChanged() {
     renumberFrom(0);
 }
 
+void MainFrame::buttonStyleTabsChanged() {
+    showInformationMessage(
+        this, QStringLiteral("由於新版Windows本身的錯誤會造成不正常顯示，\n\n此選項重新啟動Velmo後才會作用"),
+        QStringLiteral("訊息"));
+}
+
 void MainFrame::setDocumentTabText(int position, const std::string& fileName) {
     if (position < 0 || position >= tabs_->count()) return;
     const QString shortName = big5ToQString(std::string_view(fileName).substr(0, 12));

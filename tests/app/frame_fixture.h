@@ -24,7 +24,7 @@ inline std::string shippedDataFile(const char* name) {
     return std::string(VELMO_TEST_DATA_DIR) + "/../data/" + name;
 }
 
-struct FrameFixture : ::testing::Test {
+struct FrameSetup {
     QTemporaryDir dir;
     AppPaths paths = pathsForExeDir(dir.path().toStdString());
     AppOptions options;
@@ -33,7 +33,7 @@ struct FrameFixture : ::testing::Test {
     ConnectionList list;
     std::unique_ptr<MainFrame> frame;
 
-    explicit FrameFixture(bool withUi = true) {
+    explicit FrameSetup(bool withUi = true) {
         QDir().mkpath(QString::fromStdString(paths.configDir));
         if (withUi) {
             for (const char* f : {kUiFileName, kIconsFileName, kToolbarFileName})
@@ -45,7 +45,7 @@ struct FrameFixture : ::testing::Test {
         list.options = &options;
         list.keyboardDir = paths.keyboardDir;
     }
-    ~FrameFixture() override {
+    ~FrameSetup() {
         frame.reset();
         destroyAllConnections(list);
     }
@@ -86,6 +86,10 @@ struct FrameFixture : ::testing::Test {
         for (int i = 0; i < frame->tabCount(); ++i) t.push_back(frame->connectionAt(i));
         return t;
     }
+};
+
+struct FrameFixture : ::testing::Test, FrameSetup {
+    explicit FrameFixture(bool withUi = true) : FrameSetup(withUi) {}
 };
 
 } // namespace velmo::test

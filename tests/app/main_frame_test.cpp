@@ -3,7 +3,9 @@
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
 #include "app/exit_log.h"
+#include "app/hotkey_dialog.h"
 #include "app/status_text.h"
+#include "app/widgets/hotkey_edit.h"
 #include "sites/file_io.h"
 #include "term/big5_codec.h"
 #include "tests/app/frame_fixture.h"
@@ -14,7 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -430,22 +434,43 @@ TEST_F(Frame, TypedKeysAndFixedSequencesReachTheHost) {
 }
 
 TEST_F(Frame, AReassignedKeyWorksAfterTheHotkeyDialog) {
-    auto c = openConnected({"a", "b"});
+    auto c = openConnected({"a", "b", "c"});
     frame->switchToTab(0);
-    frame->hooks().runHotkeyDialog = [](const std::string& path) {
-        UiDefinition ui;
-        readUiFile(path, ui);
-        for (AcceleratorRecord& a : ui.accelerators)
-            if (a.command == cmd::NextTab) a.key = 'K', a.flags = 0x0B; // Ctrl+K instead
-        return writeUiFile(path, ui);
-    };
+    // In the dialog: the shown "next connection" item gets Ctrl+K, then OK.
+    ModalDriver driver({[](QWidget* w) {
+        auto* d = qobject_cast<HotkeyDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        for (size_t i = 0; i < d->model().nodes.size(); ++i) {
+            const HotkeyNode& n = d->model().nodes[i];
+            if (n.isItem() && n.record.isShown() && n.record.value == cmd::NextTab) {
+                d->tree()->setCurrentItem(d->itemOf(static_cast<int>(i)));
+                break;
+            }
+        }
+        auto* edit = d->findChild<HotkeyEdit*>(QString::number(kHotkeyEditId));
+        ASSERT_NE(edit, nullptr);
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &ctrl);
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &k);
+        d->findChild<QPushButton*>(QString::number(kHotkeyApplyId))->click();
+        d->findChild<QPushButton*>("1")->click();
+    }});
     frame->runCommand(cmd::Hotkeys);
-    QKeyEvent old(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
-    QApplication::sendEvent(frame->view(), &old);
-    EXPECT_EQ(list.currentConnection, c[0]);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].title, QStringLiteral("自訂操作熱鍵"));
+
     QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
     QApplication::sendEvent(frame->view(), &k);
     EXPECT_EQ(list.currentConnection, c[1]);
+    QKeyEvent old(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier); // the old key still works
+    QApplication::sendEvent(frame->view(), &old);
+    EXPECT_EQ(list.currentConnection, c[2]);
+    // The menu shows the new first key.
+    bool shown = false;
+    for (QAction* a : frame->uiPopup(0)->actions())
+        shown |= a->data().toInt() == cmd::NextTab && a->text().endsWith("\tCtrl+K");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
@@ -558,6 +583,31 @@ TEST_F(FrameWithoutUi, MissingUiFileShowsTheMessageAndLeavesNoMenus) {
     serve();
     open("a");
     EXPECT_EQ(frame->tabCount(), 1);
+}
+
+TEST(FrameFiles, DamagedUiAndIconFilesGiveWhatTheyHold) {
+    const std::string icons = readWholeFile(test::shippedDataFile(kIconsFileName)).value_or("");
+    ASSERT_FALSE(icons.empty());
+    struct Case {
+        std::string ui, icons;
+    };
+    const Case cases[] = {
+        {"\x05", "BM"},
+        {std::string("\x01\x00\x13\x00\x53", 5), icons.substr(0, 100)},
+        {std::string(3000, '\x03'), icons.substr(0, icons.size() - 7)},
+        {readWholeFile(test::shippedDataFile(kUiFileName)).value_or("").substr(0, 1500),
+         std::string(5000, '\xff')},
+    };
+    for (const Case& k : cases) {
+        test::FrameSetup f(false);
+        writeFileAtomically(f.paths.configDir + kUiFileName, k.ui);
+        writeFileAtomically(f.paths.configDir + kIconsFileName, k.icons);
+        ModalDriver driver;
+        f.makeFrame();
+        EXPECT_TRUE(driver.seen.empty()); // a readable file is no missing file
+        EXPECT_NE(f.frame->uiMenuBar(), nullptr);
+        EXPECT_LE(f.frame->stateIcons().size(), 9u);
+    }
 }
 
 } // namespace

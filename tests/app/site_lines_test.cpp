@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace velmo {
 namespace {
 
@@ -93,6 +95,24 @@ TEST_F(Sites, AddToHomepageWritesTheLineOnce) {
 
     openConnection(list, "", "doc", "", "");
     EXPECT_FALSE(addToHomepage(list, configDir)); // documents are no sites
+}
+
+TEST_F(Sites, RandomHomepageFilesNeverCrash) {
+    std::mt19937 random(99);
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes(random() % 300, '\0');
+        for (char& c : bytes) {
+            const unsigned r = random() % 8;
+            c = r == 0 ? '\t' : r == 1 ? '\r' : r == 2 ? '\n' : r == 3 ? 's' : static_cast<char>(random());
+        }
+        writeFileAtomically(configDir + kHomepageFileName, bytes);
+        openHomepageSites(list, configDir);
+        for (const std::string& line : treeFileLines(bytes)) {
+            EXPECT_FALSE(line.empty());
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+        }
+    }
+    destroyAllConnections(list);
 }
 
 } // namespace

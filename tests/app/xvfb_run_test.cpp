@@ -5,6 +5,8 @@
 // the display as that client (the XvfbClient test, which does nothing unless asked through the
 // environment).
 #include "app/paths.h"
+#include "platform/global_hotkey.h"
+#include "platform/virtual_keys.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
@@ -252,6 +254,12 @@ TEST(XvfbClient, LooksAndTypes) {
     }
     std::free(m);
     flush(c);
+
+    // The program holds its global hotkey (Alt+` by default): nobody else can grab it, other keys are free.
+    GlobalHotkey hotkey;
+    EXPECT_FALSE(hotkey.registerKey(vk::OemBackquote, kHotkeyAlt));
+    EXPECT_TRUE(hotkey.registerKey('V', kHotkeyControl | kHotkeyAlt | kHotkeyShift));
+    hotkey.unregisterKey();
     QThread::msleep(300);
 }
 
