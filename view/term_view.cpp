@@ -332,9 +332,9 @@ QRegion TermView::blinkRegion() const {
     const ScreenBuffer& b = connection_->screen;
     const int c = std::max(b.columns, 0);
     for (int row = 0; row < b.rows; ++row) {
-        const int index = b.viewTop + row;
+        const int64_t index = int64_t{b.viewTop} + row;
         if (index < 0 || index >= b.scrollbackLines || static_cast<size_t>(index) >= b.ring.size()) continue;
-        const LineRef line = b.line(index);
+        const LineRef line = b.line(static_cast<int>(index));
         const uint8_t* chars = line.chars();
         const uint8_t* attrs = line.attrs();
         int start = -1;

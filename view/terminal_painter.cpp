@@ -204,11 +204,12 @@ void drawRow(PaintContext& c, const TermConnection& conn, int row, int spanBegin
     l.y = m.topMargin + row * m.cellHeight;
     l.spanBegin = spanBegin;
     l.spanEnd = spanEnd;
-    const int index = b.viewTop + row;
-    if (index < 0 || index >= b.scrollbackLines || static_cast<size_t>(index) >= b.ring.size()) {
+    const int64_t shown = int64_t{b.viewTop} + row;
+    if (shown < 0 || shown >= b.scrollbackLines || static_cast<size_t>(shown) >= b.ring.size()) {
         fillCells(c, cellsRect(c, l, spanBegin, spanEnd), 0, false);
         return;
     }
+    const int index = static_cast<int>(shown);
     const LineRef line = b.line(index);
     l.chars = line.chars();
     l.attrs = line.attrs();

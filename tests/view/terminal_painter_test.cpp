@@ -5,7 +5,9 @@
 #include "view/view_metrics.h"
 
 #include <QFontDatabase>
+#include <climits>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace velmo::viewtest {
 namespace {
@@ -349,6 +351,44 @@ TEST(TerminalPainterTest, LineDrawingJoinsAcrossCellsInAnyFace) {
     ASSERT_GE(inkRow, 0);
     for (int x = 1; x < 47; ++x)
         EXPECT_GT(inkPixels(img, QRect(x, inkRow, 1, 1), black), 0) << "gap at x " << x;
+}
+
+// Any bytes, attributes, selection ends and view position: painting stays inside the buffer (the
+// sanitizer build checks the reads) and covers every pixel.
+TEST(TerminalPainterTest, HostileScreensPaintWithinTheirCells) {
+    std::mt19937 random(20261222);
+    const int extremes[] = {INT_MIN, -1, 0, 1, 79, 80, 81, INT_MAX};
+    for (int round = 0; round < 40; ++round) {
+        PaintFixture f(40 + static_cast<int>(random() % 121), 3);
+        ScreenBuffer& b = f.screen();
+        for (int line = 0; line < b.scrollbackLines; ++line) {
+            LineRef l = b.line(line);
+            for (int col = 0; col < b.columns; ++col) {
+                l.chars()[col] = static_cast<uint8_t>(random());
+                l.attrs()[col] = static_cast<uint8_t>(random());
+            }
+            l.hasLink() = 1;
+        }
+        auto pick = [&] {
+            return random() % 2 ? extremes[random() % 8] : static_cast<int>(random() % 200) - 50;
+        };
+        f.connection.selStartX = pick();
+        f.connection.selStartY = pick();
+        f.connection.selEndX = pick();
+        f.connection.selEndY = pick();
+        f.connection.blockSelect = random() % 2;
+        b.viewTop = random() % 4 ? static_cast<int>(random() % b.scrollbackLines) : pick();
+        f.options.fastDrawing = random() % 2;
+        f.blinkPhase = random() % 2;
+        f.links.findLink = [](const char* text) -> std::optional<FoundLink> {
+            return text[0] ? std::optional<FoundLink>(FoundLink{0, 1000}) : std::nullopt;
+        };
+        f.links.linkTypeOf = [](std::string_view) { return 0; };
+        const QRgb canvas = qRgb(1, 2, 3); // no colour of the table, its complements or their blends
+        const QImage img =
+            f.paint(f.textSize() + QSize(static_cast<int>(random() % 20), 3), QRegion(), canvas);
+        EXPECT_EQ(countColor(img, img.rect(), canvas), 0) << "round " << round;
+    }
 }
 
 TEST(TerminalPainterTest, BothDrawingModesGiveTheSamePicture) {
