@@ -9,7 +9,7 @@
 namespace velmo {
 
 std::string localHostAddress() {
-    // The whole name: cut to 32 bytes, a longer name would be looked up as some other name.
+    // Room for any host name and its final 0: a name cut short would be looked up as another host.
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return {};
     addrinfo hints{};
