@@ -235,8 +235,8 @@ bool MainFrame::translateAccelerator(QKeyEvent* event, bool run) {
     }
     uint8_t modifiers = 0;
     uint16_t key = 0;
-    if (hooks_.phraseAccelerator && acceleratorKeyOf(*event, modifiers, key) && run &&
-        hooks_.phraseAccelerator(modifiers, key)) {
+    if (hooks_.phraseAccelerator && acceleratorKeyOf(*event, modifiers, key) &&
+        hooks_.phraseAccelerator(modifiers, key, run)) {
         event->accept();
         return true;
     }

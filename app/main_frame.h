@@ -47,8 +47,9 @@ struct FrameHooks {
     // The menu that replaces top-level popup 4, and the favourites rebuild of popup 3.
     std::function<QMenu*(QMenuBar* bar)> buildHistoryMenu;
     std::function<void()> rebuildFavouritesMenu;
-    // Phrase accelerators, tried after the UI table: true when the key was taken.
-    std::function<bool(uint8_t modifiers, uint16_t key)> phraseAccelerator;
+    // Phrase accelerators, tried after the UI table: true when the key is a phrase's, which is sent
+    // only when `run` (false for the pass that claims keys before menu mnemonics see them).
+    std::function<bool(uint8_t modifiers, uint16_t key, bool run)> phraseAccelerator;
     // The bell of a connection (received-data side effects).
     std::function<void(TermConnection& c)> bell;
     // Exit steps of the parts that store something: History, the rebar and toolbar layout.

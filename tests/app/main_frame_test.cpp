@@ -423,6 +423,28 @@ TEST_F(Frame, AcceleratorsRunTheirCommandsFromTheView) {
     EXPECT_FALSE(over.isAccepted());
 }
 
+TEST_F(Frame, PhraseKeysComeAfterTheUiTable) {
+    auto c = openConnected({"a", "b"});
+    frame->switchToTab(0);
+    std::vector<std::pair<uint16_t, bool>> asked;
+    frame->hooks().phraseAccelerator = [&](uint8_t modifiers, uint16_t key, bool run) {
+        asked.push_back({key, run});
+        return modifiers == 0x10 && (key == 'J' || key == 0x09);
+    };
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier); // the UI table's: next tab
+    QApplication::sendEvent(frame->view(), &tab);
+    EXPECT_EQ(list.currentConnection, c[1]);
+    EXPECT_TRUE(asked.empty());
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_J, Qt::AltModifier);
+    QApplication::sendEvent(frame->view(), &over);
+    EXPECT_TRUE(over.isAccepted()); // claimed before the menu bar's mnemonics
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::AltModifier);
+    QApplication::sendEvent(frame->view(), &press);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), (std::pair<uint16_t, bool>{'J', true}));
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const auto& a) { return a.second; }), 1);
+}
+
 TEST_F(Frame, TypedKeysAndFixedSequencesReachTheHost) {
     openConnected({"a"});
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
