@@ -123,7 +123,8 @@ size_t TcpSocket::send(const uint8_t* data, size_t size) {
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            sendError_ = socketErrorCode(errno); // the read side reports the close
+            // The read side reports the close; the first error is the reason, later ones only echo it.
+            if (sendError_ == 0) sendError_ = socketErrorCode(errno);
             return 0;
         }
     }
@@ -151,7 +152,7 @@ void TcpSocket::flushQueue() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // the notifier stays on
-        if (n < 0) sendError_ = socketErrorCode(errno);
+        if (n < 0 && sendError_ == 0) sendError_ = socketErrorCode(errno);
         break; // a broken stream: nothing more will go out
     }
     clearQueue();

@@ -51,7 +51,7 @@ private:
     Phase phase_ = Phase::Idle;
     bool shutdownPending_ = false; // shutdownSending waits for the queue to drain
     bool sendingShut_ = false;
-    int sendError_ = 0; // why a send failed, if one did
+    int sendError_ = 0; // why the first failed send failed, if one did
     std::vector<uint8_t> queue_;
     size_t queueHead_ = 0;
     // Counts connect and close calls; a deferred connect outcome of an earlier one is dropped.

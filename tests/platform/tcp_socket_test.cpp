@@ -177,6 +177,8 @@ TEST(TcpSocket, ResetMetFirstBySendIsStillReportedAsReset) {
     ASSERT_TRUE(s.host.waitForHostClosed(0, 5s));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>("late"), 4), 0u);
+    // Sends after the reset has been taken meet a broken pipe, which must not raise a signal.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.socket.send(reinterpret_cast<const uint8_t*>("later"), 5), 0u);
     ASSERT_TRUE(waitFor([&] { return !s.events.closed.empty(); }));
     EXPECT_EQ(s.events.closed, std::vector<int>{kErrorConnectionReset});
 }
