@@ -19,7 +19,8 @@ void allocateConnectionScreen(TermConnection& c) {
 }
 
 void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int rows) {
-    columns = std::clamp(columns, 1, kMaxColumns);
+    // Dirty columns are single bytes: the widest line the buffer holds is 255 cells (documents reach 200).
+    columns = std::clamp(columns, 1, 255);
     rows = std::clamp(rows, 1, 255);
     lineCount = std::clamp(lineCount, rows, kMaxBufferLines);
     resizeBuffer(c.screen, lineCount, columns, rows);
