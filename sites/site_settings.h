@@ -18,6 +18,8 @@ inline constexpr int kMinColumns = 40, kMaxColumns = 160;
 inline constexpr int kMinRows = 24, kMaxRows = 64;
 inline constexpr int kMinScrollbackLines = 24, kMaxScrollbackLines = 32767;
 inline constexpr int kMaxTerminalTypeBytes = 40;
+// The telnet port an address has when it names none.
+inline constexpr std::string_view kDefaultPort = "23";
 
 struct SiteSettings {
     // The 48-byte block, in file order.

@@ -2,6 +2,8 @@
 // line-oriented Big5 files, tree paths and the site settings file each site path names.
 #pragma once
 
+#include "sites/site_settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,7 +20,6 @@ inline constexpr int kFolderImage = 3, kSiteImage = 4;
 // Longest line the reader keeps; the rest of a longer line is dropped.
 inline constexpr size_t kMaxTreeLineBytes = 2047;
 inline constexpr char kTreePathSeparator = ';';
-inline constexpr std::string_view kDefaultPort = "23";
 
 // Root texts in Big5: "BBS我的最愛", "BBS站台列表", "首頁".
 inline constexpr std::string_view kFavouritesRootText = "BBS\xa7\xda\xaa\xba\xb3\xcc\xb7\x52";

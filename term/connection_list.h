@@ -20,7 +20,6 @@ struct AppOptions;
 struct ConnectionList;
 
 inline constexpr size_t kMaxRecentConnections = 10;
-inline constexpr std::string_view kDefaultPort = "23";
 
 // A connection in the list: the engine's TermConnection with what only the list touches.
 struct LiveConnection final : TermConnection, TransportEvents {
