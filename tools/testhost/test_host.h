@@ -1,6 +1,7 @@
 // A telnet test host on a loopback port: plays a Script on every accepted connection and records what
 // each client sent. It runs its own thread with plain POSIX sockets, so tests that drive the Qt event
-// loop (or plain blocking clients) can talk to it in the same process. All members are thread-safe.
+// loop (or plain blocking clients) can talk to it in the same process. start and stop belong to one
+// thread and nothing else may run during stop; the other members may be called from any thread.
 #pragma once
 
 #include "tools/testhost/script.h"
