@@ -52,8 +52,8 @@ void sendBlockToDocument(TermConnection& c, std::string_view text) {
         if (cr == std::string_view::npos) break;
         b.cursorX = column;
         if (b.cursorY >= b.scrollbackLines - 1) {
-            growDocument(b);
-            if (b.cursorY < b.scrollbackLines - 1) ++b.cursorY;
+            // A full document cannot grow: the rest goes onto its last line.
+            if (growDocument(c)) ++b.cursorY;
             scrollView(c, 1);
         } else {
             ++b.cursorY;

@@ -197,6 +197,8 @@ TEST(SendText, BlockPasteOnTheLastDocumentLineGrowsTheDocument) {
     f.c.screen.cursorY = 23;
     sendText(f.c, "ab\r\ncd", TextSendOptions{.blockPaste = true});
     EXPECT_EQ(f.c.screen.scrollbackLines, 48);
+    EXPECT_EQ(f.c.settings.scrollbackLines, 48); // the settings copy follows the new length
+    EXPECT_EQ(f.keys.resizedCount, 1);           // and so does the current view's scroll range
     EXPECT_EQ(f.lineText(23), "     ab");
     EXPECT_EQ(f.lineText(24), "     cd");
     EXPECT_EQ(f.c.screen.viewTop, 1);
