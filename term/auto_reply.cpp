@@ -135,6 +135,7 @@ void sendPiece(TermConnection& c, std::string_view piece) {
 
 void queuePendingSend(TermConnection& c, std::string_view text, unsigned seconds) {
     auto& q = c.pendingSends;
+    if (q.size() >= kMaxPendingSends) return;
     auto at = std::find_if(q.begin(), q.end(), [&](const PendingSend& p) { return p.seconds < seconds; });
     q.insert(at, PendingSend{std::string(text), seconds});
 }

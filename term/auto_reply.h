@@ -64,6 +64,10 @@ using EnterTextFn = std::function<std::string()>;
 // and removes entries whose `stopAfter` runs out (from `list` only; no file changes).
 void scanAutoReplies(TermConnection& c, AutoReplyList& list, std::string_view chunk,
                      const EnterTextFn& enterText = {});
+// Texts that may wait behind pauses at once. A host repeating a trigger faster than the pauses run out
+// would otherwise grow the queue without end; beyond this a new text is dropped.
+inline constexpr size_t kMaxPendingSends = 64;
+
 // Sends `text`, obeying "#p<seconds>" pauses (the rest goes to c.pendingSends) and "##" escapes.
 void sendWithPauses(TermConnection& c, std::string_view text);
 // The one-second tick's part: sends the texts whose pause has run out, counts the others down.

@@ -552,6 +552,25 @@ TEST_F(Receiving, AutoRepliesAreScannedOncePerChunk) {
     EXPECT_EQ(net.last()->sent, ""); // a trigger split between receive calls is not found
 }
 
+// A host that repeats a trigger faster than the reply's pause runs out cannot make the queue grow
+// without end.
+TEST_F(Receiving, RepeatedTriggerKeepsThePauseQueueBounded) {
+    SiteSettings s;
+    ByteWriter w;
+    std::string none;
+    ASSERT_TRUE(writeAutoReplies(w, {{"x", " now#p100later", 1, 0}}, none, {}));
+    s.autoReplyBytes = w.bytes;
+    const std::string path = sitePath("Flood");
+    writeSite(path, s);
+    TermConnection& c = openConnected("Flood", path);
+    for (int i = 0; i < 10000; ++i) net.last()->receive("x");
+    EXPECT_LE(c.pendingSends.size(), kMaxPendingSends);
+    EXPECT_FALSE(c.pendingSends.empty());
+    net.last()->sent.clear();
+    ticks(100);
+    EXPECT_EQ(net.last()->sent.substr(0, 5), "later"); // what was queued first still goes out
+}
+
 using Recent = ConnectionFixture;
 
 TEST_F(Recent, EntryFormat) {
