@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -31,9 +32,14 @@ int ask(QLocalSocket& s, const QByteArray& request, int timeoutMs) {
 } // namespace
 
 QString defaultInstanceName() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/Velmo");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) return runtime + QStringLiteral("/Velmo");
+    // Not the shared temporary folder: another user could be listening there under the name first.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (dir.isEmpty()) dir = QDir::homePath();
+    if (QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir + QStringLiteral("/Velmo-instance");
 }
 
 InstanceServer::InstanceServer(InstanceHandlers handlers, QObject* parent)

@@ -22,7 +22,8 @@ inline constexpr uint32_t kMaxHandOverBytes = 64 * 1024;
 // A running instance that does not answer within this time is left alone.
 inline constexpr int kInstanceTimeoutMs = 1500;
 
-// <the user's runtime folder>/Velmo
+// <the user's runtime folder>/Velmo; without one, a name in a folder of the user's own (never the shared
+// temporary folder).
 QString defaultInstanceName();
 
 struct InstanceHandlers {

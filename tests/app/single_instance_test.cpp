@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velmo {
 namespace {
@@ -144,6 +147,38 @@ TEST_F(SingleInstance, MalformedRequestsAreDroppedWithoutOpeningAnything) {
     // And it still answers afterwards.
     EXPECT_EQ(secondStart(name, "ok"), HandOver::HandedOver);
     EXPECT_EQ(first.opened, std::vector<QString>{"ok"});
+}
+
+// When no runtime folder can be had (XDG_RUNTIME_DIR unset and its stand-in in the shared temporary folder
+// taken by something else), the name must not fall back to a folder that every user can write to, where
+// someone else could be listening under it first.
+TEST(SingleInstanceName, StaysInAFolderOnlyTheUserCanWrite) {
+    QTemporaryDir shared, home;
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    QFile squatter(shared.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly)); // a file where the runtime folder would go
+
+    const char* variables[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"};
+    std::vector<QByteArray> saved;
+    for (const char* v : variables) saved.push_back(qgetenv(v));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString name = defaultInstanceName();
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i].isNull())
+            qunsetenv(variables[i]);
+        else
+            qputenv(variables[i], saved[i]);
+
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    EXPECT_TRUE(folder.isDir()) << name.toStdString();
+    EXPECT_EQ(folder.ownerId(), getuid()) << name.toStdString();
+    EXPECT_FALSE(folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        << name.toStdString();
 }
 
 } // namespace
