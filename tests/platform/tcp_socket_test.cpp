@@ -210,6 +210,7 @@ TEST(TcpSocket, SendToAStalledPeerQueuesAndFlushesInOrder) {
     EXPECT_EQ(s.host.received(0), "");
 
     // Bytes given while the queue drains go out behind it, not ahead of it.
+    ASSERT_TRUE(s.host.waitForStalled(0, 5s));
     s.host.resumeStalled();
     int sendsBehindQueue = 0;
     for (int i = 0; i < 32; ++i) {
@@ -223,6 +224,8 @@ TEST(TcpSocket, SendToAStalledPeerQueuesAndFlushesInOrder) {
     // Ending the sending side with bytes still queued must wait for them, not cut them off.
     ASSERT_TRUE(fillQueue());
     s.socket.shutdownSending();
+    // The host may still be reading its way to the marker: a resume before its second stall is lost.
+    ASSERT_TRUE(s.host.waitForStalled(0, 30s));
     s.host.resumeStalled();
     ASSERT_TRUE(waitFor([&] { return s.host.clientClosed(0); }, 30s));
     EXPECT_EQ(s.socket.queuedBytes(), 0u);

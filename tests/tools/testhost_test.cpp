@@ -294,11 +294,14 @@ TEST(TestHost, StallNeitherReadsNorSendsUntilResumed) {
     EXPECT_TRUE(c.quietFor(100));
     EXPECT_EQ(host.received(0), "");
 
+    // The client's bytes can all be on their way before the host has even accepted it.
+    ASSERT_TRUE(host.waitForStalled(0, 5s));
     host.resumeStalled();
     ::fcntl(c.fd, F_SETFL, 0);
     EXPECT_TRUE(host.waitForReceived(0, sent.size(), 10s));
     EXPECT_EQ(host.received(0).size(), sent.size());
     EXPECT_EQ(c.read(5), "after");
+    EXPECT_FALSE(host.stalled(0));
 }
 
 TEST(TestHost, TimedStallEndsByItself) {

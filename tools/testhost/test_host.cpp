@@ -222,13 +222,13 @@ void TestHost::advance(Connection& c, Clock::time_point now, unsigned resume) {
         case StepKind::Stall:
             if (!c.stepStarted) {
                 c.stepStarted = true;
-                c.stalled = true;
+                setStalled(c, true);
                 c.stallResume = resume;
                 c.timed = s.milliseconds != kForever;
                 c.wakeAt = now + std::chrono::milliseconds(std::max(s.milliseconds, 0));
             }
             if (resume == c.stallResume && (s.milliseconds == kForever || now < c.wakeAt)) return;
-            c.stalled = false;
+            setStalled(c, false);
             c.timed = false;
             break;
         case StepKind::Expect: {
@@ -309,7 +309,17 @@ bool TestHost::writeTo(Connection& c) {
     return true;
 }
 
+void TestHost::setStalled(Connection& c, bool stalled) {
+    c.stalled = stalled;
+    {
+        std::lock_guard lock(mutex_);
+        records_[c.record].stalled = stalled;
+    }
+    changed_.notify_all();
+}
+
 void TestHost::finishConnection(Connection& c, Ending how) {
+    if (c.stalled) setStalled(c, false);
     if (!c.closing) {
         // Marked first, so a client that sees the end can already read it here.
         {
@@ -357,6 +367,11 @@ bool TestHost::hostClosed(size_t index) const {
     return index < records_.size() && records_[index].hostClosed;
 }
 
+bool TestHost::stalled(size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < records_.size() && records_[index].stalled;
+}
+
 bool TestHost::waitForConnections(size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return records_.size() >= count; });
@@ -378,6 +393,12 @@ bool TestHost::waitForClientClosed(size_t index, std::chrono::milliseconds timeo
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout,
                              [&] { return index < records_.size() && records_[index].clientClosed; });
+}
+
+bool TestHost::waitForStalled(size_t index, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout,
+                             [&] { return index < records_.size() && records_[index].stalled; });
 }
 
 } // namespace velmo::testhost

@@ -43,7 +43,10 @@ public:
     // The host is done with the connection (script closed it, it broke, or the host stopped).
     bool hostClosed(size_t index) const;
 
-    // Ends every stall in progress, including those without a time limit.
+    // The connection is in a stall step right now.
+    bool stalled(size_t index) const;
+    // Ends every stall in progress, including those without a time limit. A stall that has not begun
+    // yet is not ended: wait for it with waitForStalled first.
     void resumeStalled();
 
     // Blocking waits for clients on other threads; false on timeout.
@@ -51,12 +54,14 @@ public:
     bool waitForReceived(size_t index, size_t bytes, std::chrono::milliseconds timeout) const;
     bool waitForClientClosed(size_t index, std::chrono::milliseconds timeout) const;
     bool waitForHostClosed(size_t index, std::chrono::milliseconds timeout) const;
+    bool waitForStalled(size_t index, std::chrono::milliseconds timeout) const;
 
 private:
     struct Record {
         std::string received;
         bool clientClosed = false;
         bool hostClosed = false;
+        bool stalled = false;
     };
     struct Connection;
     enum class Ending : uint8_t { Orderly, Reset, Now };
@@ -67,6 +72,7 @@ private:
     void readFrom(Connection& c);
     bool writeTo(Connection& c);
     void finishConnection(Connection& c, Ending how);
+    void setStalled(Connection& c, bool stalled);
     void logLine(const std::string& line);
 
     Script script_;
