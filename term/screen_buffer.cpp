@@ -41,6 +41,10 @@ void rotateLinesUp(ScreenBuffer& b, int first, int last, int k) {
     reverseLines(b, first, last);
 }
 
+void prefetchBlock(const uint8_t* p, int columns) {
+    for (int off = 0; off < lineBlockSize(columns); off += 64) __builtin_prefetch(p + off, 1);
+}
+
 bool validLine(const ScreenBuffer& b, int index) {
     return index >= 0 && index < b.scrollbackLines;
 }
@@ -159,6 +163,9 @@ void lineFeed(ScreenBuffer& b) {
         for (int i = std::max(b.unmarkedFrom - 1, 0); i < b.unmarkedTo - 1; ++i) markWholeLine(b, i);
         b.unmarkedFrom = b.unmarkedTo = 0;
         for (int i = std::max(b.firstScreenLine - 1, 0); i <= bottom; ++i) markWholeLine(b, i);
+        // The next oldest line is the one the next scroll reuses; with a long scroll-back it is far out
+        // of cache by now, so start fetching it.
+        prefetchBlock(b.lineBlock(0), b.columns);
     } else {
         rotateLinesUp(b, top, bottom, 1);
         clearLine(b, bottom);
