@@ -272,6 +272,7 @@ void LiveConnection::onClosed(int /*error*/) {
 
 ConnectionList::~ConnectionList() {
     destroyAllConnections(*this);
+    connections.clear();
 }
 
 TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,
@@ -430,8 +431,13 @@ void destroyAllConnections(ConnectionList& list) {
     for (auto& c : list.connections) {
         if (c->isConnected() && c->transport) c->transport->shutdownSending();
         c->lookup.reset();
+        dropTransport(*c);
+        c->pendingSends.clear();
+        c->closing = true;
     }
-    list.connections.clear();
+    // The exit can run inside a handler's event loop (the password dialog of a reconnect): the
+    // connection that handler holds is freed when it returns.
+    if (list.handlerDepth == 0) list.connections.clear();
 }
 
 void setTabImage(TermConnection& c, uint8_t image) {

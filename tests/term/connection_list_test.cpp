@@ -267,6 +267,33 @@ TEST_F(Closing, TabClosedFromInsideItsOwnReceiveHandler) {
     EXPECT_TRUE(net.transports.empty());
 }
 
+// The password dialog runs an event loop; the exit sequence may run inside it while the reconnect that
+// asked still holds its connection.
+TEST_F(Closing, ExitWhileAReconnectAsksForThePassword) {
+    SiteSettings s;
+    s.autoReconnect = 0;
+    ByteWriter w;
+    std::string password = "secret";
+    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
+    s.autoReplyBytes = w.bytes;
+    const std::string path = sitePath("Locked");
+    writeSite(path, s);
+    options.masterPassword = "secret";
+    TermConnection& c = openConnected("Locked", path);
+    net.last()->peerClosed(0);
+    ASSERT_EQ(c.state, Disconnected);
+
+    options.masterPassword.clear();
+    list.passwordPrompt = [&](std::string&, bool) {
+        destroyAllConnections(list);
+        return false;
+    };
+    reconnect(list, c);
+    EXPECT_TRUE(list.connections.empty());
+    EXPECT_EQ(list.currentConnection, nullptr);
+    EXPECT_EQ(net.transportsMade, 1); // nothing was connected after the exit
+}
+
 using Reconnecting = ConnectionFixture;
 
 // Ticks after the drop until the connection tries again; -1 when it did not within ten.
