@@ -210,7 +210,6 @@ private:
 
     bool bellJumps_ = false;
     bool exitDone_ = false;
-    bool closeWhileLocked_ = false;
 };
 
 } // namespace velmo

@@ -101,14 +101,12 @@ void MainFrame::lockWindow() {
         uiMenuBar_->show();
     }
     options_.windowLocked = false;
-    closeWhileLocked_ = false;
     restoreToFront();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     // A locked window does not close: the lock would otherwise be left without the exit sequence.
     if (locked()) {
-        closeWhileLocked_ = true;
         event->ignore();
         return;
     }
