@@ -1,5 +1,6 @@
 // A connection list wired to fake network services and a window side that behaves like the frame:
-// tabs in a row, closing a tab picks the one before it and hands the connection back to the engine.
+// tabs in a row, closing a tab selects the one that takes its place (the one before it when it was the
+// last) and hands the connection back to the engine.
 #pragma once
 
 #include "sites/options.h"
@@ -34,8 +35,8 @@ struct FrameEvents final : ConnectionEvents {
         if (it == tabs.end()) return;
         size_t index = static_cast<size_t>(it - tabs.begin());
         tabs.erase(it);
-        if (list->currentConnection == &c)
-            makeCurrent(*list, tabs.empty() ? nullptr : tabs[index > 0 ? index - 1 : 0]);
+        if (index == tabs.size() && index > 0) --index;
+        if (list->currentConnection == &c) makeCurrent(*list, tabs.empty() ? nullptr : tabs[index]);
         closeConnection(*list, c);
     }
     void bell(TermConnection& c) override {
