@@ -348,6 +348,7 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     }
     setTabImage(c, kTabConnecting);
     c.connectedSeconds = 0;
+    c.pendingSends.clear(); // replies paused in the ended session would answer the new one's prompts
     c.state = Resolving;
     dropTransport(c);
     eraseInDisplay(c.screen, 2);

@@ -364,6 +364,19 @@ TEST_F(Reconnecting, KeepsTheOldScreenInTheScrollBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(old.chars()), 5), "hello");
 }
 
+// A reply still waiting behind a pause belongs to the session that asked for it; the next session
+// answers its own prompts.
+TEST_F(Reconnecting, PausedRepliesOfTheEndedSessionAreNotSent) {
+    TermConnection& c = openConnected();
+    sendWithPauses(c, "user\r#p2password\r");
+    net.last()->peerClosed(0); // reconnects at once
+    ASSERT_EQ(c.state, Connecting);
+    net.last()->connected(0);
+    ticks(3);
+    EXPECT_EQ(net.last()->sent, "");
+    EXPECT_TRUE(c.pendingSends.empty());
+}
+
 TEST_F(Reconnecting, NamedHostIsResolvedAgain) {
     options.defaultSite.autoReconnect = 0;
     TermConnection& c = open("bbs.example.org");
