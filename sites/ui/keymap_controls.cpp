@@ -84,10 +84,12 @@ void KeyMapControls::onAdd() {
     if (!typed) return;
     std::string name = qStringToBig5(*typed);
     if (!isValidKeyMapName(name)) return;
-    // A taken name is allowed: saving replaces that map. Its holders share the object being edited,
-    // so they get its entries back when the editor is cancelled.
+    // A map of that name would be overwritten, and a held one changed where Cancel cannot undo it.
+    if (keyMapNameTaken(keyboardDir_, name)) {
+        QMessageBox::critical(this, QStringLiteral("錯誤"), QStringLiteral("此名稱已經存在，無法重複指定!"));
+        return;
+    }
     KeyMap* map = acquireKeyMap(keyboardDir_, name);
-    std::vector<KeyMapEntry> kept = map->entries;
     KeyMap* defaults = acquireKeyMap(keyboardDir_, kDefaultKeyMapName);
     map->entries = defaults->entries;
     releaseKeyMap(defaults);
@@ -96,15 +98,11 @@ void KeyMapControls::onAdd() {
         CKeyMapDlg dlg(*map, this);
         saved = dlg.exec() == QDialog::Accepted;
     }
-    if (!saved) map->entries = std::move(kept);
     releaseKeyMap(map);
     if (!saved) return;
-    // Added without looking for the name already listed; the list is read again when the page opens.
-    int at = 0;
-    while (at < combo_->count() && qStringToBig5(combo_->itemText(at)) < name) ++at;
-    combo_->insertItem(at, *typed);
-    combo_->setCurrentIndex(at);
-    updateButtons();
+    // Listed from the folder, so the name shows only when its file was written.
+    refill();
+    selectName(*typed);
 }
 
 void KeyMapControls::onEdit() {

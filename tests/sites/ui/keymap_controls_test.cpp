@@ -126,39 +126,22 @@ TEST(KeyMapControls, NewMapStartsAsACopyOfTheDefaultAndIsListedOnceSaved) {
     EXPECT_EQ(findHeldKeyMap(f.dir, "\xb7\x73\xaf\xb8"), nullptr); // released again
 }
 
-TEST(KeyMapControls, NewMapUnderATakenNameReplacesItOnlyWhenSaved) {
-    // "bbs" has a file; "ghost" has none but is held by a connection, which sees what is saved at once.
-    struct Case {
-        const char* name;
-        bool save;
-    };
-    const Case cases[] = {{"bbs", false}, {"bbs", true}, {"ghost", false}, {"ghost", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << (c.save ? " saved" : " cancelled"));
-        ControlsFixture f;
-        std::string before = f.file(c.name);
-        KeyMap* held = acquireKeyMap(f.dir, c.name);
-        std::string heldBefore = serializeKeyMap(held->entries);
-        QStringList itemsBefore = f.items();
-        ModalDriver answers({typeName(c.name), c.save ? saveEditor() : cancelEditor()});
+TEST(KeyMapControls, NewMapUnderATakenNameIsRefused) {
+    ControlsFixture f;
+    std::string before = f.file("bbs");
+    KeyMap* ghost = acquireKeyMap(f.dir, "ghost"); // held by a connection, no file
+    for (QString name : {QStringLiteral("bbs"), QStringLiteral("ghost")}) {
+        SCOPED_TRACE(name.toStdString());
+        ModalDriver answers({typeName(name), pressButton(QMessageBox::Ok)});
         f.controls->addButton()->click();
-        ASSERT_EQ(answers.seen.size(), 2u);
-        EXPECT_EQ(answers.seen[1].title, QStringLiteral("編輯鍵盤按鍵對映：") + c.name);
-        if (!c.save) {
-            EXPECT_EQ(f.file(c.name), before);
-            EXPECT_EQ(serializeKeyMap(held->entries), heldBefore) << "a cancelled copy reached the holders";
-            EXPECT_EQ(f.items(), itemsBefore);
-        } else {
-            std::vector<KeyMapEntry> saved = parseKeyMapFile(f.file(c.name));
-            EXPECT_EQ(saved.size(), parseKeyMapFile(f.defaults).size());
-            EXPECT_EQ(serializeKeyMap(held->entries), serializeKeyMap(saved));
-            // Added in its place by name, even beside an entry of the same name, and selected.
-            EXPECT_EQ(f.items(), QStringList({"bbs", c.name, kDefault}));
-            EXPECT_EQ(f.current(), c.name);
-        }
-        EXPECT_EQ(held->refCount, 1);
-        releaseKeyMap(held);
+        ASSERT_EQ(answers.seen.size(), 2u); // no editor
+        EXPECT_EQ(answers.seen[1].title, QStringLiteral("錯誤"));
+        EXPECT_EQ(answers.seen[1].text, QStringLiteral("此名稱已經存在，無法重複指定!"));
+        EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
     }
+    EXPECT_EQ(f.file("bbs"), before);
+    EXPECT_TRUE(ghost->entries.empty());
+    releaseKeyMap(ghost);
 }
 
 TEST(KeyMapControls, NameDialogTakesOnlyNamesThatStayInTheFolder) {
