@@ -157,10 +157,14 @@ void TermView::placeCaret(int column, int row, bool visible) {
 
 void TermView::moveCaret(const QRect& to, bool inView) {
     if (to == caret_ && inView == caretInView_) return;
-    if (caretDrawn()) viewport()->update(caret_);
+    // Hiding does not erase the caret, so a hidden one may still be on screen where it was.
+    if (caretExists_ && caretInView_) viewport()->update(caret_);
     caret_ = to;
     caretInView_ = inView;
-    if (caretDrawn()) viewport()->update(caret_);
+    if (caretDrawn())
+        viewport()->update(caret_);
+    else if (caretExists_ && caretInView_)
+        caretMissed_ = true; // drawn when it is shown again
 }
 
 void TermView::hideCaret() {

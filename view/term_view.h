@@ -146,7 +146,7 @@ private:
     bool caretExists_ = false;
     bool caretShown_ = false;
     bool caretInView_ = true;
-    bool caretMissed_ = false; // a paint covered the caret while it was hidden
+    bool caretMissed_ = false; // hidden while a paint covered its place or it moved
     QRect caret_;
     KeyState keyState_;
 };

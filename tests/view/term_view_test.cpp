@@ -163,6 +163,39 @@ TEST(TermViewCaretTest, FollowsTheViewInADocumentAndHidesOutsideIt) {
     EXPECT_FALSE(f.view->caretDrawn());
 }
 
+// Moves while the caret is hidden (between a hide and its show) must not leave a caret drawn where it
+// was, nor miss drawing it where it went. What is on screen is the window's backing store, not a fresh
+// render of the widget.
+TEST(TermViewCaretTest, MovedWhileHiddenIsDrawnOnlyAtItsNewPlace) {
+    ViewFixture f;
+    f.show();
+    f.focus();
+    f.feed("\x1b[2;3H");
+    f.settle();
+    const QRect before = f.view->caretRect();
+    auto onScreen = [&] {
+        const QPoint origin = f.view->viewport()->mapTo(f.view.get(), QPoint(0, 0));
+        return f.view->screen()
+            ->grabWindow(f.view->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(origin, f.view->viewport()->size()));
+    };
+    const QRgb caret = qRgb(255, 255, 255), black = tableColor(f.options, 0);
+    ASSERT_TRUE(allColor(onScreen(), before, caret));
+
+    f.view->hideCaret();
+    f.connection.screen.cursorX = 10;
+    updateCaret(f.connection);
+    f.view->showCaret();
+    f.settle();
+    const QRect after = f.view->caretRect();
+    ASSERT_NE(after, before);
+    const QImage shown = onScreen();
+    EXPECT_TRUE(allColor(shown, before, black)) << "a caret left behind";
+    EXPECT_TRUE(allColor(shown, after, caret)) << "no caret at the cursor";
+}
+
 TEST(TermViewCaretTest, WithoutAConnectionTheCaretSitsAtTheTopLeftCell) {
     AppOptions options = defaultOptions();
     TermView view(options);
