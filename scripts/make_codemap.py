@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-# Writes CODEMAP.md from the first comment of every source file: python3 scripts/make_codemap.py > CODEMAP.md
+"""Writes CODEMAP.md from the first comment of every source file.
+
+    python3 scripts/make_codemap.py > CODEMAP.md
+"""
 import subprocess, re, os
 files = subprocess.run(['git','ls-files'],capture_output=True,text=True).stdout.split()
 groups = [('term/','Terminal engine (no Qt)'),('sites/ui/','Sites: dialogs (Qt)'),('sites/','Sites: file formats (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('app/widgets/','App widgets (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('scripts/','Scripts')]
@@ -7,6 +10,10 @@ def desc(path):
     try: lines=open(path,encoding='utf-8',errors='replace').read().splitlines()
     except: return ''
     out=[]
+    if path.endswith('.py'):
+        text='\n'.join(lines)
+        m=re.search(r'"""(.*?)(\n\n|""")',text,re.S)
+        if m: return ' '.join(m.group(1).split())
     for l in lines[:6]:
         m=re.match(r'\s*(//|#)\s?(.*)',l)
         if m and not l.startswith('#!') and not l.startswith('#include') and not l.startswith('#pragma'):
