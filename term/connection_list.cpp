@@ -3,6 +3,7 @@
 #include "sites/keymap.h"
 #include "sites/notation.h"
 #include "sites/options.h"
+#include "sites/site_tree.h"
 #include "term/interpreter.h"
 #include "term/ipv4_address.h"
 #include "term/telnet.h"
@@ -464,6 +465,10 @@ std::string addressText(std::string_view address, std::string_view port) {
 }
 
 std::string settingsFolder(std::string_view settingsPath, std::string_view name) {
+    // The path ends with the name's file form (UTF-8), which a Big5 name's length does not measure.
+    const std::string fileName = siteFileName(name);
+    if (!fileName.empty() && settingsPath.ends_with(fileName))
+        return std::string(settingsPath.substr(0, settingsPath.size() - fileName.size()));
     if (settingsPath.size() < name.size()) return {};
     return std::string(settingsPath.substr(0, settingsPath.size() - name.size()));
 }

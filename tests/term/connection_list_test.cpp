@@ -1,6 +1,7 @@
 #include "term/connection_list.h"
 
 #include "sites/keymap.h"
+#include "sites/site_tree.h"
 #include "term/big5_codec.h"
 #include "tests/term/connection_fixture.h"
 
@@ -617,12 +618,17 @@ TEST_F(Recent, EntryFormat) {
     struct Case {
         std::string name, address, port, path, expected;
     };
-    const std::string site = utf8ToBig5("BBS我的最愛;Games;Moon");
+    // Settings paths as the program makes them: the Big5 tree path becomes a UTF-8 file name, so the
+    // name at the end of the path is longer there than the Big5 name itself.
+    const std::string moon = utf8ToBig5("月光"), games = utf8ToBig5("BBS我的最愛;Games;");
+    const auto path = [](const std::string& treePath) { return siteFilePathOf("/c/", treePath); };
     const std::vector<Case> cases = {
-        {"Moon", "bbs.moon.org", "3000", "/c/" + site,
-         "sMoon\tbbs.moon.org:3000\t/c/" + site.substr(0, site.size() - 4)},
-        {"Moon", "bbs.moon.org", "23", "/c/" + site,
-         "sMoon\tbbs.moon.org\t/c/" + site.substr(0, site.size() - 4)},
+        {"Moon", "bbs.moon.org", "3000", path(games + "Moon"),
+         "sMoon\tbbs.moon.org:3000\t/c/BBS我的最愛;Games;"},
+        {"Moon", "bbs.moon.org", "23", path(games + "Moon"), "sMoon\tbbs.moon.org\t/c/BBS我的最愛;Games;"},
+        {moon, "bbs.moon.org", "23", path(games + moon),
+         "s" + moon + "\tbbs.moon.org\t/c/BBS我的最愛;Games;"},
+        {"A/B", "h", "23", path(games + "A/B"), "sA/B\th\t/c/BBS我的最愛;Games;"},
         {"Moon", "10.0.0.1", "23", "", "sMoon\t10.0.0.1\t"},
         {"A long name", "h", "23", "short", "sA long name\th\t"}, // never cut past the start
     };
