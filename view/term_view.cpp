@@ -199,7 +199,7 @@ void TermView::focusInEvent(QFocusEvent* event) {
 
 void TermView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    if (caretDrawn()) viewport()->update(caret_);
+    if (caretExists_ && caretInView_) viewport()->update(caret_); // shown, or hidden but not erased
     caretExists_ = false;
     caretShown_ = false;
 }

@@ -163,8 +163,8 @@ TEST(TermViewCaretTest, FollowsTheViewInADocumentAndHidesOutsideIt) {
     EXPECT_FALSE(f.view->caretDrawn());
 }
 
-// Moves while the caret is hidden (between a hide and its show) must not leave a caret drawn where it
-// was, nor miss drawing it where it went. What is on screen is the window's backing store, not a fresh
+// A caret moved or destroyed while hidden (between a hide and its show) must not stay drawn where it
+// was, nor be missing where it went. What is on screen is the window's backing store, not a fresh
 // render of the widget.
 TEST(TermViewCaretTest, MovedWhileHiddenIsDrawnOnlyAtItsNewPlace) {
     ViewFixture f;
@@ -194,6 +194,12 @@ TEST(TermViewCaretTest, MovedWhileHiddenIsDrawnOnlyAtItsNewPlace) {
     const QImage shown = onScreen();
     EXPECT_TRUE(allColor(shown, before, black)) << "a caret left behind";
     EXPECT_TRUE(allColor(shown, after, caret)) << "no caret at the cursor";
+
+    // Losing the focus while hidden destroys it: nothing of it stays on screen.
+    f.view->hideCaret();
+    f.view->clearFocus();
+    f.settle();
+    EXPECT_TRUE(allColor(onScreen(), after, black)) << "a destroyed caret left behind";
 }
 
 TEST(TermViewCaretTest, WithoutAConnectionTheCaretSitsAtTheTopLeftCell) {
