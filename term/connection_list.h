@@ -86,9 +86,10 @@ void makeCurrent(ConnectionList& list, TermConnection* c);
 // What closing a tab does to its connection: still resolving, it waits for the look-up to report;
 // otherwise it is destroyed (after the running handler, when one is running).
 void closeConnection(ConnectionList& list, TermConnection& c);
-// Frees the connection now, whatever its state. Not from inside one of its handlers.
+// Frees the connection, whatever its state: it is silent at once, and freed now or, when a handler is
+// running, as soon as the outermost one returns.
 void destroy(ConnectionList& list, TermConnection& c);
-// At exit: every connection, look-ups in progress included.
+// At exit: every connection, look-ups in progress included, in the same way.
 void destroyAllConnections(ConnectionList& list);
 
 void setTabImage(TermConnection& c, uint8_t image);
