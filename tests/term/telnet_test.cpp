@@ -26,17 +26,18 @@ void PrintTo(const TelnetCase& t, std::ostream* os) {
 }
 
 // "FF FD 18 'ab'": hexadecimal pairs, with quoted text for readability.
-std::string bytesOf(const std::string& spec) {
+std::string bytesOf(const std::string& text) {
     std::string out, hex;
-    for (size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '\'') {
-            hex += spec[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            hex += text[i];
             continue;
         }
         out += hexBytes(hex);
         hex.clear();
-        size_t close = spec.find('\'', i + 1);
-        out += spec.substr(i + 1, close - i - 1);
+        size_t close = text.find('\'', i + 1);
+        if (close == std::string::npos) close = text.size();
+        out += text.substr(i + 1, close - i - 1);
         i = close;
     }
     return out + hexBytes(hex);
