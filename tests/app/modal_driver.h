@@ -17,6 +17,7 @@ namespace velmo::test {
 struct SeenModal {
     QString title;
     QString text; // message boxes only
+    bool isMessageBox = false;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 };
@@ -46,6 +47,7 @@ private:
         SeenModal s;
         s.title = w->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            s.isMessageBox = true;
             s.text = box->text();
             s.icon = box->icon();
             s.buttons = box->standardButtons();

@@ -1,16 +1,14 @@
 #include "sites/ui/password_dialog.h"
+#include "tests/app/modal_driver.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace velmo {
@@ -31,58 +29,8 @@ void pressKey(QWidget* w, int key) {
     QApplication::sendEvent(w, &ev);
 }
 
-// What appeared modally, in order.
-struct Seen {
-    QString title;
-    QString messageText; // message boxes only
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool isMessageBox = false;
-};
-
-// Answers the modal windows that appear, one action each, from a timer, so a test never hangs: a window
-// without an action left is cancelled, and everything is cancelled after a few seconds.
-class ModalDriver {
-public:
-    using Action = std::function<void(QWidget*)>;
-    explicit ModalDriver(std::vector<Action> actions) : actions_(std::move(actions)) {
-        clock_.start();
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    std::vector<Seen> seen;
-    size_t unanswered = 0;
-
-private:
-    void poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        if (clock_.elapsed() > 5000) {
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            return;
-        }
-        if (w->property("velmoTestSeen").toBool()) return;
-        w->setProperty("velmoTestSeen", true);
-        Seen s;
-        s.title = w->windowTitle();
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            s.isMessageBox = true;
-            s.messageText = box->text();
-            s.icon = box->icon();
-        }
-        seen.push_back(s);
-        if (next_ < actions_.size()) {
-            actions_[next_++](w);
-        } else {
-            ++unanswered;
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-        }
-    }
-    std::vector<Action> actions_;
-    size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
+using test::ModalDriver;
+using Seen = test::SeenModal;
 
 ModalDriver::Action enter(const QString& text) {
     return [text](QWidget* w) {
@@ -231,7 +179,7 @@ TEST(AskPassword, Flows) {
         EXPECT_EQ(driver.unanswered, 0u) << k.name;
         for (const Seen& s : driver.seen) {
             if (!s.isMessageBox) continue;
-            EXPECT_EQ(s.messageText, QStringLiteral("兩次密碼不同!")) << k.name;
+            EXPECT_EQ(s.text, QStringLiteral("兩次密碼不同!")) << k.name;
             EXPECT_EQ(s.icon, QMessageBox::Critical) << k.name;
         }
     }
