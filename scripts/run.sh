@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Velmo. Arguments are passed to the program.
+# Sets up, builds and starts Velmo. Arguments are passed to the program (an address such as
+# "bbs:ptt.cc" or the path of an .ans file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" "$root/build"
-bin="$root/build/bin"
-if [ -x "$bin/velmo" ]; then
-  exec "$bin/velmo" "$@"
-fi
-# Until the window exists: show a sample BBS screen through the replay tool.
-exec "$bin/velmo-replay" "$root/data/samples/menu.ans"
+exec "$root/build/bin/velmo" "$@"
