@@ -2,6 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/open_request.h"
 #include "app/single_instance.h"
 #include "app/site_lines.h"
 #include "platform/network.h"
@@ -48,7 +49,7 @@ bool exitLogRecordIsOpen(const ConnectionList& list, const ExitLogRecord& r) {
 bool Application::start(const QString& commandLine) {
     ensureConfigDir(paths_);
     installMissingConfigFiles(paths_);
-    if (handToRunningInstance(instanceName_, commandLine) == HandOver::HandedOver) return false;
+    if (handToRunningInstance(instanceName_, handOverText(commandLine)) == HandOver::HandedOver) return false;
 
     loadOptions(options_, paths_.configDir + kOptionsFileName);
     list_.network = network_;

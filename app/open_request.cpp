@@ -54,6 +54,11 @@ bool namesRegularFile(const QString& path) {
     return info.exists() && info.isFile();
 }
 
+QString handOverText(const QString& commandLine) {
+    if (!namesRegularFile(commandLine) || QFileInfo(commandLine).isAbsolute()) return commandLine;
+    return QFileInfo(commandLine).absoluteFilePath();
+}
+
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
     if (actions.addToAddressList) actions.addToAddressList(text);
     const std::string bytes = qStringToBig5(text);

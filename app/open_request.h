@@ -39,6 +39,9 @@ struct OpenRequestActions {
 
 // True when the text names an existing regular file (folders, devices and missing paths are not).
 bool namesRegularFile(const QString& path);
+// The command line a second start hands over: a relative path of an existing file becomes absolute, since
+// the running instance resolves paths against its own working folder. Anything else stays as it is.
+QString handOverText(const QString& commandLine);
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions);
 

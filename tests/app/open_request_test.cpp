@@ -106,6 +106,33 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
     }
 }
 
+TEST(OpenRequest, HandOverMakesRelativeFilePathsAbsolute) {
+    // The running instance has its own working folder: a relative file name must not reach it as such.
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("art.ans"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir().mkdir(dir.filePath("folder"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString here = QDir::currentPath() + "/art.ans"; // as the system names the folder
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {"art.ans", here},
+        {"./art.ans", here},
+        {dir.filePath("art.ans"), dir.filePath("art.ans")},
+        {"folder", "folder"},           // a folder is an address
+        {"missing.ans", "missing.ans"}, // so is a name of no file
+        {"ptt.cc 23", "ptt.cc 23"},
+        {"telnet:art.ans", "telnet:art.ans"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(handOverText(c.text), c.expected) << c.text.toStdString();
+    QDir::setCurrent(before);
+}
+
 TEST(OpenRequest, AddressesOpenWithTheirPort) {
     Recorder r;
     performOpenRequest("telnet://bbs.example.org:3000/", OpenSource::Local, r.actions());
