@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sites/options.h"
+#include "term/auto_reply.h"
 #include "term/connection_list.h"
 #include "tests/term/fake_network.h"
 
@@ -77,6 +78,16 @@ struct ConnectionFixture : ::testing::Test {
     std::string sitePath(const std::string& name) const { return (dir / name).string(); }
     void writeSite(const std::string& path, const SiteSettings& s) {
         ASSERT_TRUE(saveSiteSettings(s, path, options.defaultSite));
+    }
+    // A site file "Locked" whose one reply is protected under "secret"; returns its path.
+    std::string writeProtectedSite(SiteSettings s = {}) {
+        ByteWriter w;
+        std::string password = "secret";
+        EXPECT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
+        s.autoReplyBytes = w.bytes;
+        const std::string path = sitePath("Locked");
+        writeSite(path, s);
+        return path;
     }
 
     TermConnection& open(const std::string& address, const std::string& port = "23",

@@ -119,13 +119,7 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
 }
 
 TEST_F(Opening, ProtectedRepliesNeedThePassword) {
-    SiteSettings s;
-    ByteWriter w;
-    std::string password = "secret";
-    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
-    s.autoReplyBytes = w.bytes;
-    const std::string path = sitePath("Locked");
-    writeSite(path, s);
+    const std::string path = writeProtectedSite();
 
     int asked = 0;
     bool accept = false;
@@ -273,12 +267,7 @@ TEST_F(Closing, TabClosedFromInsideItsOwnReceiveHandler) {
 TEST_F(Closing, ExitWhileAReconnectAsksForThePassword) {
     SiteSettings s;
     s.autoReconnect = 0;
-    ByteWriter w;
-    std::string password = "secret";
-    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
-    s.autoReplyBytes = w.bytes;
-    const std::string path = sitePath("Locked");
-    writeSite(path, s);
+    const std::string path = writeProtectedSite(s);
     options.masterPassword = "secret";
     TermConnection& c = openConnected("Locked", path);
     net.last()->peerClosed(0);
@@ -432,13 +421,7 @@ TEST_F(Reconnecting, ReloadedGeometryResizesTheScreen) {
 }
 
 TEST_F(Reconnecting, TimerAndSocketPathsNeverAskForThePassword) {
-    SiteSettings s;
-    ByteWriter w;
-    std::string password = "secret";
-    ASSERT_TRUE(writeAutoReplies(w, {{"login:", "*guest", 1, 0}}, password, {}));
-    s.autoReplyBytes = w.bytes;
-    const std::string path = sitePath("Locked");
-    writeSite(path, s);
+    const std::string path = writeProtectedSite();
     int asked = 0;
     list.passwordPrompt = [&](std::string& pw, bool) {
         ++asked;
