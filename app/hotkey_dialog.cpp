@@ -1,8 +1,8 @@
 #include "app/hotkey_dialog.h"
 
 #include "app/message_box.h"
-#include "app/widgets/hotkey_edit.h"
-#include "app/widgets/key_names.h"
+#include "widgets/hotkey_edit.h"
+#include "widgets/key_names.h"
 #include "platform/qt_text.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "app/hotkey_model.h"
 
-#include "app/widgets/key_names.h"
+#include "widgets/key_names.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Big5 bytes <-> QString for widgets, through the one codec.
 #pragma once
 
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <QList>
 #include <QString>

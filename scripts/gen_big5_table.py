@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes term/big5_cp950_table.inc from Python's cp950 codec (the Windows Big5 code page).
+"""Writes common/big5_cp950_table.inc from Python's cp950 codec (the Windows Big5 code page).
 
 The output is committed, so building never needs Python. Run from the repository root:
-    python3 scripts/gen_big5_table.py > term/big5_cp950_table.inc
+    python3 scripts/gen_big5_table.py > common/big5_cp950_table.inc
 """
 
 TRAILS = list(range(0x40, 0xFF))  # 0x40..0xFE, 191 slots; unused slots stay 0

@@ -1,9 +1,9 @@
 #include "sites/keymap.h"
 
-#include "platform/virtual_keys.h"
+#include "common/virtual_key_codes.h"
 #include "sites/byte_io.h"
 #include "sites/file_io.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <algorithm>
 #include <filesystem>

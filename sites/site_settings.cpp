@@ -1,6 +1,6 @@
 #include "sites/site_settings.h"
 
-#include "sites/big5_text.h"
+#include "common/big5_text.h"
 #include "sites/counted_string.h"
 #include "sites/field_io.h"
 #include "sites/file_io.h"

@@ -1,8 +1,8 @@
 #include "sites/site_tree.h"
 
-#include "sites/big5_text.h"
+#include "common/big5_text.h"
 #include "sites/file_io.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <algorithm>
 

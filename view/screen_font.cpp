@@ -1,7 +1,7 @@
 #include "view/screen_font.h"
 
 #include "platform/qt_text.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 #include "platform/qt_text.h"
 #include "platform/virtual_keys.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "view/selection_cells.h"

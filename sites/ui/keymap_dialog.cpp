@@ -1,10 +1,10 @@
 #include "sites/ui/keymap_dialog.h"
 
-#include "app/widgets/hotkey_edit.h"
-#include "app/widgets/key_names.h"
+#include "widgets/hotkey_edit.h"
+#include "widgets/key_names.h"
 #include "platform/qt_text.h"
 #include "sites/notation.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/hotkey_dialog.h"
 
-#include "app/widgets/hotkey_edit.h"
+#include "widgets/hotkey_edit.h"
 #include "modal_driver.h"
 
 #include <QApplication>

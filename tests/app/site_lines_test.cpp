@@ -3,7 +3,7 @@
 #include "app/paths.h"
 #include "sites/file_io.h"
 #include "sites/options.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "tests/term/fake_network.h"
 

@@ -2,7 +2,7 @@
 // look-ups, hostile streams.
 #include "platform/network.h"
 #include "sites/options.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "tests/platform/wait_for.h"
 #include "tests/term/connection_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "sites/site_tree.h"
 
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "sites/keymap.h"
 #include "sites/site_tree.h"
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 #include "tests/term/connection_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "sites/ui/keymap_dialog.h"
 
-#include "app/widgets/hotkey_edit.h"
+#include "widgets/hotkey_edit.h"
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
 #include "tests/sites/ui/keymap_ui_helpers.h"

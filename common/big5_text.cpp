@@ -1,4 +1,4 @@
-#include "sites/big5_text.h"
+#include "common/big5_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 #include <gtest/gtest.h>
 

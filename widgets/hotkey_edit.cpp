@@ -1,6 +1,6 @@
-#include "app/widgets/hotkey_edit.h"
+#include "widgets/hotkey_edit.h"
 
-#include "app/widgets/key_names.h"
+#include "widgets/key_names.h"
 #include "platform/virtual_keys.h"
 #include "sites/keymap.h"
 

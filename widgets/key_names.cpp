@@ -1,4 +1,4 @@
-#include "app/widgets/key_names.h"
+#include "widgets/key_names.h"
 
 #include "platform/qt_text.h"
 #include "sites/keymap.h"

@@ -1,9 +1,9 @@
-#include "term/big5_codec.h"
+#include "common/big5_codec.h"
 
 namespace velmo {
 namespace {
 
-#include "term/big5_cp950_table.inc"
+#include "common/big5_cp950_table.inc"
 
 constexpr int kTrailSlots = 191; // 0x40 .. 0xFE
 

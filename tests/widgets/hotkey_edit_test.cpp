@@ -1,4 +1,4 @@
-#include "app/widgets/hotkey_edit.h"
+#include "widgets/hotkey_edit.h"
 
 #include <QApplication>
 #include <QClipboard>
