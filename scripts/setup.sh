@@ -11,8 +11,8 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
-  nettle-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libxkbcommon-dev
+  nettle-dev libssh-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-websockets-dev libgl-dev libxkbcommon-dev
   fonts-arphic-uming fonts-wqy-zenhei
   xvfb xauth
 )

@@ -1,6 +1,12 @@
 // velmo-testhost: serves a script on a loopback port until interrupted; see README.md.
 #include "tools/testhost/script.h"
+#include "tools/testhost/ssh_front.h"
 #include "tools/testhost/test_host.h"
+#ifdef VELMO_TESTHOST_WEBSOCKET
+#include "tools/testhost/websocket_front.h"
+
+#include <QCoreApplication>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,7 +24,9 @@ using namespace velmo::testhost;
 namespace {
 
 int usage() {
-    std::cerr << "usage: velmo-testhost [--port N] [--seconds N] [--record DIR] SCRIPT\n";
+    std::cerr << "usage: velmo-testhost [--port N] [--seconds N] [--record DIR]\n"
+                 "                      [--ssh [--ssh-auth none|password|keyboard-interactive|refuse]\n"
+                 "                       [--ssh-secret TEXT] [--ssh-kex LIST] | --websocket] SCRIPT\n";
     return 2;
 }
 
@@ -32,6 +41,8 @@ bool parseNumber(const char* text, long max, long& value) {
 int main(int argc, char** argv) {
     long port = 0, seconds = 0;
     std::string recordDir, scriptPath;
+    bool ssh = false, websocket = false;
+    SshOptions sshOptions;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
@@ -41,6 +52,26 @@ int main(int argc, char** argv) {
             if (!parseNumber(argv[++i], 86400, seconds)) return usage();
         } else if (a == "--record" && hasValue) {
             recordDir = argv[++i];
+        } else if (a == "--ssh") {
+            ssh = true;
+        } else if (a == "--ssh-auth" && hasValue) {
+            std::string m = argv[++i];
+            if (m == "none")
+                sshOptions.auth = SshAuth::None;
+            else if (m == "password")
+                sshOptions.auth = SshAuth::Password;
+            else if (m == "keyboard-interactive")
+                sshOptions.auth = SshAuth::KeyboardInteractive;
+            else if (m == "refuse")
+                sshOptions.auth = SshAuth::Refuse;
+            else
+                return usage();
+        } else if (a == "--ssh-secret" && hasValue) {
+            sshOptions.secret = argv[++i];
+        } else if (a == "--ssh-kex" && hasValue) {
+            sshOptions.keyExchange = argv[++i];
+        } else if (a == "--websocket") {
+            websocket = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usage();
         } else if (scriptPath.empty()) {
@@ -49,7 +80,17 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (scriptPath.empty()) return usage();
+    if (scriptPath.empty() || (ssh && websocket)) return usage();
+#ifdef VELMO_TESTHOST_WEBSOCKET
+    // The WebSocket server's thread needs an application object; its own event loop does the work.
+    std::unique_ptr<QCoreApplication> app;
+    if (websocket) app = std::make_unique<QCoreApplication>(argc, argv);
+#else
+    if (websocket) {
+        std::cerr << "velmo-testhost: built without WebSocket support\n";
+        return 1;
+    }
+#endif
 
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
@@ -67,12 +108,12 @@ int main(int argc, char** argv) {
     }
 
     // Blocked before the host's thread starts, so only sigtimedwait below sees them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::mutex out;
     auto log = [&out](const std::string& line) {
@@ -80,22 +121,36 @@ int main(int argc, char** argv) {
         std::cout << line << std::endl;
     };
     bool refusing = script.refuse;
+    std::shared_ptr<Front> front;
+    if (ssh) {
+        auto s = std::make_shared<SshFront>(sshOptions);
+        if (!s->ready()) {
+            std::cerr << "velmo-testhost: " << s->error() << "\n";
+            return 1;
+        }
+        front = s;
+    }
+#ifdef VELMO_TESTHOST_WEBSOCKET
+    if (websocket) front = std::make_shared<WebSocketFront>();
+#endif
     TestHost host;
-    if (!host.start(std::move(script), static_cast<uint16_t>(port), &error, log)) {
+    if (!host.start(std::move(script), static_cast<uint16_t>(port), &error, log, front)) {
         std::cerr << "velmo-testhost: " << error << "\n";
         return 1;
     }
     {
         std::lock_guard lock(out);
         std::cout << (refusing ? "refusing on" : "listening on") << " 127.0.0.1:" << host.port() << std::endl;
+        if (auto* s = dynamic_cast<SshFront*>(front.get()))
+            std::cout << "host key " << s->keyType() << " " << s->keyBase64() << std::endl;
     }
 
     timespec limit{seconds, 0};
     if (seconds > 0) {
-        sigtimedwait(&signals, nullptr, &limit);
+        sigtimedwait(&stopSignals, nullptr, &limit);
     } else {
         int received = 0;
-        sigwait(&signals, &received);
+        sigwait(&stopSignals, &received);
     }
     host.stop();
 

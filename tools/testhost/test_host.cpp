@@ -31,7 +31,14 @@ struct TestHost::Connection {
     bool clientEnded = false;
     bool closing = false; // sent its end, reading until the client closes too
     bool done = false;
+    std::shared_ptr<Link> link; // a Front's stream: tells it how the script ended
 };
+
+namespace {
+void tellLink(const std::shared_ptr<Link>& link, LinkEnding ending) {
+    if (link) link->ending.store(ending);
+}
+} // namespace
 
 namespace {
 // How long a closing connection waits for the client's end before letting go.
@@ -42,7 +49,8 @@ TestHost::~TestHost() {
     stop();
 }
 
-bool TestHost::start(Script script, uint16_t port, std::string* error, Log log) {
+bool TestHost::start(Script script, uint16_t port, std::string* error, Log log,
+                     std::shared_ptr<Front> front) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + ": " + std::strerror(errno);
         if (listenFd_ >= 0) ::close(listenFd_);
@@ -55,6 +63,7 @@ bool TestHost::start(Script script, uint16_t port, std::string* error, Log log) 
     }
     script_ = std::move(script);
     log_ = std::move(log);
+    front_ = std::move(front);
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return fail("socket");
     // A refusing host must really hold its port, so only a listening one shares it with TIME_WAIT.
@@ -92,6 +101,12 @@ void TestHost::stop() {
         wake();
         thread_.join();
     }
+    if (front_) front_->stop();
+    {
+        std::lock_guard lock(mutex_);
+        for (Attached& a : attached_) ::close(a.fd);
+        attached_.clear();
+    }
     for (int& fd : wakePipe_) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -118,6 +133,51 @@ void TestHost::logLine(const std::string& line) {
     if (log_) log_(line);
 }
 
+void TestHost::attach(size_t record, int fd, std::shared_ptr<Link> link) {
+    {
+        std::lock_guard lock(mutex_);
+        if (record < records_.size()) records_[record].session.established = true;
+        attached_.push_back({record, fd, std::move(link)});
+    }
+    changed_.notify_all();
+    wake();
+}
+
+void TestHost::adoptAttached(std::vector<Connection>& connections) {
+    std::vector<Attached> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(attached_);
+    }
+    for (Attached& a : taken) {
+        Connection c;
+        c.fd = a.fd;
+        c.record = a.record;
+        c.link = std::move(a.link);
+        connections.push_back(std::move(c));
+    }
+}
+
+void TestHost::updateSession(size_t record, const std::function<void(Session&)>& change) {
+    {
+        std::lock_guard lock(mutex_);
+        if (record < records_.size()) change(records_[record].session);
+    }
+    changed_.notify_all();
+}
+
+Session TestHost::session(size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < records_.size() ? records_[index].session : Session{};
+}
+
+bool TestHost::waitForSession(size_t index, const std::function<bool(const Session&)>& test,
+                              std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout,
+                             [&] { return index < records_.size() && test(records_[index].session); });
+}
+
 void TestHost::run() {
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
@@ -128,6 +188,7 @@ void TestHost::run() {
             if (stopping_) break;
             resume = resumeCount_;
         }
+        adoptAttached(connections);
         Clock::time_point now = Clock::now();
         for (Connection& c : connections) {
             if (!c.done) advance(c, now, resume);
@@ -176,10 +237,15 @@ void TestHost::run() {
                     std::lock_guard lock(mutex_);
                     c.record = records_.size();
                     records_.emplace_back();
+                    if (!front_) records_.back().session.established = true;
                 }
                 changed_.notify_all();
                 logLine("connection " + std::to_string(c.record + 1) + " accepted");
-                connections.push_back(std::move(c));
+                if (front_) {
+                    front_->accepted(*this, fd, c.record);
+                } else {
+                    connections.push_back(std::move(c));
+                }
             }
         }
     }
@@ -259,6 +325,7 @@ void TestHost::advance(Connection& c, Clock::time_point now, unsigned resume) {
             finishConnection(c, Ending::Reset);
             return;
         case StepKind::HalfClose:
+            tellLink(c.link, LinkEnding::HalfClosed);
             ::shutdown(c.fd, SHUT_WR);
             break;
         }
@@ -329,6 +396,9 @@ void TestHost::finishConnection(Connection& c, Ending how) {
         changed_.notify_all();
         logLine("connection " + std::to_string(c.record + 1) + (how == Ending::Reset ? " reset" : " closed"));
     }
+    tellLink(c.link, how == Ending::Orderly ? LinkEnding::Closing
+                     : how == Ending::Reset ? LinkEnding::Reset
+                                            : LinkEnding::Gone);
     if (how == Ending::Orderly) {
         // Closing with unread bytes from the client would reset the stream and lose what is still on its
         // way to it; so end the sending side and read on until the client closes as well.

@@ -1,0 +1,195 @@
+#include "tools/testhost/websocket_front.h"
+
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <cerrno>
+#include <map>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmo::testhost {
+
+// One upgraded connection: the client's socket on one side, the script's local stream on the other.
+struct WebSocketLink {
+    TestHost* host = nullptr;
+    size_t record = 0;
+    int fd = -1; // the client's TCP socket, owned by `socket`
+    QWebSocket* socket = nullptr;
+    int local = -1;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::shared_ptr<Link> link = std::make_shared<Link>();
+    QByteArray toLocal;
+    bool clientGone = false;
+    bool scriptEnded = false;
+};
+
+class WebSocketWorker final : public QObject {
+public:
+    WebSocketWorker() : server_(QStringLiteral("velmo-testhost"), QWebSocketServer::NonSecureMode, this) {
+        connect(&server_, &QWebSocketServer::newConnection, this, &WebSocketWorker::upgraded);
+    }
+
+    void accept(TestHost* host, int fd, size_t record) {
+        auto* tcp = new QTcpSocket(this);
+        if (!tcp->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete tcp;
+            return;
+        }
+        waiting_[tcp->peerPort()] = {host, record, fd};
+        server_.handleConnection(tcp);
+    }
+
+    void closeAll() {
+        for (auto& [socket, l] : links_) {
+            l->readable.reset();
+            if (l->local >= 0) ::close(l->local);
+            l->local = -1;
+            socket->abort();
+            delete socket;
+        }
+        links_.clear();
+        server_.close();
+    }
+
+private:
+    struct Waiting {
+        TestHost* host;
+        size_t record;
+        int fd;
+    };
+
+    void upgraded() {
+        while (QWebSocket* socket = server_.nextPendingConnection()) {
+            auto found = waiting_.find(socket->peerPort());
+            int pair[2];
+            if (found == waiting_.end() ||
+                ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            auto l = std::make_unique<WebSocketLink>();
+            l->host = found->second.host;
+            l->record = found->second.record;
+            l->fd = found->second.fd;
+            waiting_.erase(found);
+            l->socket = socket;
+            l->local = pair[1];
+            QString origin = socket->origin();
+            QByteArray path = socket->requestUrl().path(QUrl::FullyEncoded).toUtf8();
+            l->host->updateSession(l->record, [&](Session& s) {
+                s.origin = origin.toStdString();
+                s.originSent = !origin.isEmpty();
+                s.path = path.toStdString();
+            });
+            WebSocketLink* raw = l.get();
+            connect(socket, &QWebSocket::binaryMessageReceived, this, [this, raw](const QByteArray& bytes) {
+                raw->toLocal += bytes;
+                flush(*raw);
+            });
+            connect(socket, &QWebSocket::textMessageReceived, this, [raw](const QString&) {
+                raw->host->updateSession(raw->record, [](Session& s) { ++s.textMessages; });
+            });
+            connect(socket, &QWebSocket::disconnected, this, [this, raw] {
+                raw->clientGone = true;
+                if (raw->local >= 0) ::shutdown(raw->local, SHUT_WR);
+                finishIfDone(*raw);
+            });
+            raw->readable = std::make_unique<QSocketNotifier>(raw->local, QSocketNotifier::Read);
+            connect(raw->readable.get(), &QSocketNotifier::activated, this,
+                    [this, raw] { fromScript(*raw); });
+            links_[socket] = std::move(l);
+            raw->host->attach(raw->record, pair[0], raw->link);
+        }
+    }
+
+    void flush(WebSocketLink& l) {
+        while (!l.toLocal.isEmpty() && l.local >= 0) {
+            ssize_t n =
+                ::send(l.local, l.toLocal.constData(), static_cast<size_t>(l.toLocal.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                l.toLocal.remove(0, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return; // full: the script is not reading (a stall); the rest waits for the next frame
+        }
+    }
+
+    void fromScript(WebSocketLink& l) {
+        char buffer[16384];
+        ssize_t n = ::recv(l.local, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            l.socket->sendBinaryMessage(QByteArray(buffer, static_cast<qsizetype>(n)));
+            return;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        l.scriptEnded = true;
+        l.readable->setEnabled(false);
+        if (!l.clientGone) {
+            if (l.link->ending.load() == LinkEnding::Reset) {
+                linger abortive{1, 0};
+                ::setsockopt(l.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                l.socket->abort();
+            } else {
+                l.socket->close();
+            }
+        }
+        finishIfDone(l);
+    }
+
+    void finishIfDone(WebSocketLink& l) {
+        if (!l.clientGone || !l.scriptEnded) return;
+        auto found = links_.find(l.socket);
+        if (found == links_.end()) return;
+        std::unique_ptr<WebSocketLink> done = std::move(found->second);
+        links_.erase(found);
+        done->readable.reset();
+        ::close(done->local);
+        done->socket->deleteLater();
+    }
+
+    QWebSocketServer server_;
+    std::map<quint16, Waiting> waiting_; // accepted, handshake not done: by the client's port
+    std::map<QWebSocket*, std::unique_ptr<WebSocketLink>> links_;
+};
+
+WebSocketFront::WebSocketFront() : thread_(std::make_unique<QThread>()) {
+    worker_ = new WebSocketWorker;
+    worker_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+WebSocketFront::~WebSocketFront() {
+    stop();
+}
+
+void WebSocketFront::accepted(TestHost& host, int fd, size_t record) {
+    TestHost* h = &host;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, h, fd, record] { w->accept(h, fd, record); }, Qt::QueuedConnection);
+}
+
+void WebSocketFront::stop() {
+    if (!worker_) return;
+    // The worker comes back to this thread, so it is deleted here once its own has ended.
+    QThread* here = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        worker_,
+        [w = worker_, here] {
+            w->closeAll();
+            w->moveToThread(here);
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete worker_;
+    worker_ = nullptr;
+}
+
+} // namespace velmo::testhost
