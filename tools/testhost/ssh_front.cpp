@@ -314,7 +314,7 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
     if (reset) {
         linger abortive{1, 0};
         ::setsockopt(ssh_get_fd(session), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        if (channel) ssh_channel_free(channel);
+        // Nothing more goes out: freeing the channel here would send its close; ssh_free drops it.
     } else {
         // The channel goes before the disconnect, which frees the session's channels itself.
         if (channel) {

@@ -1,0 +1,121 @@
+// An SSH stream (libssh) to a BBS host: one session channel with a PTY of the site's terminal type and
+// size, a shell, window changes on resize and SSH_MSG_IGNORE as keep-alive. Each session runs on a
+// worker thread of its own, so a slow or silent host never holds the GUI thread; events are posted back
+// to the GUI thread one chunk at a time. Host keys are checked against known_hosts files; questions for
+// the user (an unknown host key, passwords, keyboard-interactive prompts) go to callbacks on the GUI
+// thread, which answer whenever the user has; the session waits for them without a time limit.
+#pragma once
+
+#include "term/transport.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+// Failures of SSH itself; the numbers only need to differ from the socket ones.
+inline constexpr int kErrorSshProtocol = 20001;        // no common algorithm, garbage, a broken handshake
+inline constexpr int kErrorSshAuthFailed = 20002;      // every offered method failed or was cancelled
+inline constexpr int kErrorSshHostKeyChanged = 20003;  // known_hosts holds another key for this host
+inline constexpr int kErrorSshHostKeyRejected = 20004; // the user did not accept an unknown key
+inline constexpr int kErrorSshChannel = 20005;         // the host refused the session, PTY or shell
+
+struct SshHostKeyQuestion {
+    std::string host;
+    uint16_t port = 22;
+    std::string keyType;     // "ssh-ed25519"
+    std::string fingerprint; // "SHA256:..." as OpenSSH shows it
+};
+
+enum class SshHostKeyAnswer : uint8_t { Reject, AcceptOnce, AcceptAndSave };
+
+// A password question (one prompt, not echoed) or the prompts of a keyboard-interactive round.
+struct SshPromptQuestion {
+    std::string host;
+    std::string user;
+    bool password = false; // the plain password method
+    std::string name;
+    std::string instruction;
+    struct Prompt {
+        std::string text;
+        bool echo = false;
+    };
+    std::vector<Prompt> prompts;
+    bool retry = false; // an earlier answer was refused
+};
+
+// Answers come on the GUI thread, now or later; calling an answer after the transport is gone is safe.
+struct SshQuestions {
+    std::function<void(const SshHostKeyQuestion&, std::function<void(SshHostKeyAnswer)>)> hostKey;
+    // nullopt: the user cancelled.
+    std::function<void(const SshPromptQuestion&,
+                       std::function<void(std::optional<std::vector<std::string>>)>)>
+        prompts;
+};
+
+struct SshParams {
+    std::string host; // as typed: known_hosts entries are looked up by it
+    uint16_t port = 22;
+    std::string user = "bbs";
+    std::string terminalType = "VT100";
+    int columns = 80;
+    int rows = 24;
+    std::string knownHosts;    // the user's file; empty: ~/.ssh/known_hosts
+    std::string ownKnownHosts; // the program's own file, checked second; accepted keys are saved here
+    std::string sshDir;        // where public keys are looked for; empty: ~/.ssh
+    bool publicKey = true;     // try the agent and the keys in sshDir
+    int timeoutSeconds = 20;   // for the TCP connect and each handshake step
+    int keepAliveSeconds = 0;  // SSH_MSG_IGNORE after this long without traffic; 0: none
+    std::string password;      // a kept password, tried once before asking; wiped after use
+};
+
+class SshTransport final : public Transport {
+public:
+    // Bytes kept for a host that does not read; a send beyond this takes only what fits.
+    static constexpr size_t kSendQueueLimit = 1 << 20;
+    // Received bytes waiting for the GUI thread; beyond this the worker stops reading the channel.
+    static constexpr size_t kReceiveQueueLimit = 256 * 1024;
+
+    SshTransport(TransportEvents& events, SshParams params, SshQuestions questions);
+    ~SshTransport() override;
+    SshTransport(const SshTransport&) = delete;
+    SshTransport& operator=(const SshTransport&) = delete;
+
+    // The address is the resolved IPv4 address of params.host.
+    void connect(uint32_t address, uint16_t port) override;
+    size_t send(const uint8_t* data, size_t size) override;
+    void shutdownSending() override;
+    void close() override;
+    // Sends a window change (or sizes the PTY when it is not yet asked for).
+    void resize(int columns, int rows);
+
+    // What went wrong, in words, after a failed connect or an error close: the libssh message, the
+    // methods the host offered.
+    const std::string& errorDetail() const { return errorDetail_; }
+
+    struct Shared;
+
+private:
+    void deliver();
+
+    TransportEvents& events_;
+    SshParams params_;
+    SshQuestions questions_;
+    std::shared_ptr<Shared> shared_;
+    std::string errorDetail_;
+    uint8_t chunk_[4096];
+    // Receives the worker's posts; destroyed only after the worker has ended.
+    QObject context_;
+};
+
+// Overwrites a secret before its memory is given back.
+void wipeSecret(std::string& secret);
+
+} // namespace velmo

@@ -1,0 +1,105 @@
+// A WebSocket stream (Qt WebSockets) to a BBS host: ws:// or wss:// with TLS through Qt and the
+// system's certificates. The byte stream travels in binary frames both ways (text frames from a host are
+// taken as their UTF-8 bytes); the site's Origin header is sent when it is not empty. A certificate that
+// does not verify is refused unless its SHA-256 digest is one the user accepted for the host before, or
+// the user accepts it now through the question callback, which may answer later: the attempt then starts
+// again with that certificate allowed. Received frames reach the owner one chunk per event.
+#pragma once
+
+#include "term/transport.h"
+
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QTimer>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWebSocket;
+
+namespace velmo {
+
+inline constexpr int kErrorTlsCertificate = 20010;     // the certificate did not verify and was not accepted
+inline constexpr int kErrorWebSocketHandshake = 20011; // the host did not upgrade the connection
+
+struct WebSocketParams {
+    bool secure = false; // wss://
+    std::string host;
+    uint16_t port = 80;
+    std::string path = "/";
+    std::string origin; // empty: no Origin header
+    // SHA-256 digests (lower-case hex) of certificates the user accepted for this host.
+    std::vector<std::string> acceptedCertificates;
+    int timeoutSeconds = 20;
+};
+
+struct WebSocketCertificateQuestion {
+    std::string host;
+    uint16_t port = 0;
+    std::string subject;
+    std::string issuer;
+    std::string fingerprint; // SHA-256, lower-case hex
+    std::string errors;      // what failed, one line each
+};
+
+struct WebSocketQuestions {
+    // Answered on the GUI thread, now or later; answering after the transport is gone is safe.
+    std::function<void(const WebSocketCertificateQuestion&, std::function<void(bool accept)>)> certificate;
+};
+
+class WebSocketTransport final : public Transport {
+public:
+    static constexpr size_t kSendQueueLimit = 1 << 20;
+
+    WebSocketTransport(TransportEvents& events, WebSocketParams params, WebSocketQuestions questions = {});
+    ~WebSocketTransport() override;
+    WebSocketTransport(const WebSocketTransport&) = delete;
+    WebSocketTransport& operator=(const WebSocketTransport&) = delete;
+
+    // The address is not used: Qt resolves the host itself, and TLS needs its name.
+    void connect(uint32_t address, uint16_t port) override;
+    size_t send(const uint8_t* data, size_t size) override;
+    void close() override;
+
+    const std::string& errorDetail() const { return errorDetail_; }
+    // Digests accepted during this transport's life, added to params().acceptedCertificates.
+    const WebSocketParams& params() const { return params_; }
+
+private:
+    enum class Phase : uint8_t { Idle, Connecting, Asking, Connected, Ended };
+
+    void open();
+    void dropSocket();
+    void onSslErrors(const QList<QSslError>& errors);
+    void onDisconnected();
+    void fail(int error);
+    void queueBytes(const char* data, size_t size);
+    void post();
+    void deliver();
+
+    TransportEvents& events_;
+    WebSocketParams params_;
+    WebSocketQuestions questions_;
+    Phase phase_ = Phase::Idle;
+    std::unique_ptr<QWebSocket> socket_;
+    QList<QSslError> allowedErrors_; // accepted by the user for the next attempt
+    std::deque<std::string> frames_;
+    size_t frameHead_ = 0;
+    bool posted_ = false;
+    bool closePending_ = false;
+    int closeError_ = 0;
+    int lastSocketError_ = 0;
+    std::string errorDetail_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // answers check it
+    QTimer timeout_;
+    uint8_t chunk_[4096];
+    QObject context_;
+};
+
+} // namespace velmo
