@@ -17,8 +17,6 @@ int socketErrorOf(QAbstractSocket::SocketError e) {
     switch (e) {
     case QAbstractSocket::ConnectionRefusedError:
         return kErrorConnectionRefused;
-    case QAbstractSocket::RemoteHostClosedError:
-        return 0;
     case QAbstractSocket::HostNotFoundError:
         return kErrorLookupFailed;
     case QAbstractSocket::SocketTimeoutError:
@@ -71,6 +69,7 @@ void WebSocketTransport::open() {
     QWebSocket* ws = socket_.get();
     QObject::connect(ws, &QWebSocket::connected, &context_, [this] {
         if (phase_ != Phase::Connecting) return;
+        lastSocketError_ = 0;
         timeout_.stop();
         phase_ = Phase::Connected;
         events_.onConnected(0); // last: the owner may destroy this transport
@@ -82,11 +81,17 @@ void WebSocketTransport::open() {
         QByteArray bytes = text.toUtf8();
         if (phase_ == Phase::Connected) queueBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     });
-    // Qt 6.4 names the signal `error`.
+    // Qt 6.4 names the signal `error`. While connecting it may come before or after `disconnected`.
     QObject::connect(ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &context_,
                      [this](QAbstractSocket::SocketError e) {
                          lastSocketError_ = socketErrorOf(e);
-                         if (socket_) errorDetail_ = socket_->errorString().toStdString();
+                         if (socket_ && phase_ != Phase::Idle)
+                             errorDetail_ = socket_->errorString().toStdString();
+                         // A host that answers without upgrading is reported as refused too.
+                         if (errorDetail_.find("andshake") != std::string::npos)
+                             lastSocketError_ = kErrorWebSocketHandshake;
+                         if (phase_ == Phase::Connecting)
+                             fail(lastSocketError_ ? lastSocketError_ : kErrorWebSocketHandshake);
                      });
     QObject::connect(ws, &QWebSocket::sslErrors, &context_,
                      [this](const QList<QSslError>& errors) { onSslErrors(errors); });
@@ -152,22 +157,32 @@ void WebSocketTransport::onSslErrors(const QList<QSslError>& errors) {
 
 void WebSocketTransport::onDisconnected() {
     if (phase_ == Phase::Connecting) {
-        timeout_.stop();
-        int error = lastSocketError_ ? lastSocketError_ : kErrorWebSocketHandshake;
-        if (errorDetail_.empty() && socket_) errorDetail_ = socket_->errorString().toStdString();
-        fail(error);
+        // The error signal that says why may still follow: it decides, unless none comes.
+        std::weak_ptr<int> alive = alive_;
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, alive] {
+                if (alive.expired() || phase_ != Phase::Connecting) return;
+                fail(lastSocketError_ ? lastSocketError_ : kErrorWebSocketHandshake);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (phase_ != Phase::Connected) return;
     phase_ = Phase::Ended;
-    closePending_ = true;
-    // A close frame or an orderly end is the host closing; anything else is an error.
-    closeError_ = lastSocketError_;
-    if (socket_ && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal && closeError_ == 0 &&
-        socket_->closeCode() != QWebSocketProtocol::CloseCodeGoingAway &&
-        socket_->closeCode() != QWebSocketProtocol::CloseCodeAbnormalDisconnection)
-        errorDetail_ = socket_->closeReason().toStdString();
-    post();
+    // The host's close frame is its orderly end: the socket then ends without an error. Without one the
+    // stream broke; Qt names a reset "the remote host closed", so the error decides, not its kind. The
+    // error signal comes after this one, so the end is decided one turn of the loop later.
+    std::weak_ptr<int> alive = alive_;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, alive] {
+            if (alive.expired()) return;
+            closePending_ = true;
+            closeError_ = lastSocketError_;
+            post();
+        },
+        Qt::QueuedConnection);
 }
 
 void WebSocketTransport::fail(int error) {

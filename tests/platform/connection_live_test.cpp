@@ -1,8 +1,8 @@
 // Connections over real loopback sockets to the test host: negotiation, screen, the ways hosts end,
 // look-ups, hostile streams.
+#include "common/big5_codec.h"
 #include "platform/network.h"
 #include "sites/options.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "tests/platform/wait_for.h"
 #include "tests/term/connection_fixture.h"

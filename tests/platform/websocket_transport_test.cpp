@@ -1,0 +1,161 @@
+// The WebSocket transport over real loopback connections to the in-process test host in its WebSocket
+// mode.
+#include "platform/websocket_transport.h"
+#include "tests/platform/wait_for.h"
+#include "tools/testhost/test_host.h"
+#include "tools/testhost/websocket_front.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runEventsFor;
+using test::waitFor;
+
+struct Recorder : TransportEvents {
+    std::vector<int> connected;
+    std::vector<int> closed;
+    std::string data;
+    size_t largestChunk = 0;
+    bool eventAfterClose = false;
+    void onConnected(int error) override {
+        if (!closed.empty()) eventAfterClose = true;
+        connected.push_back(error);
+    }
+    void onReceived(const uint8_t* bytes, size_t size) override {
+        if (!closed.empty() || connected.empty()) eventAfterClose = true;
+        largestChunk = std::max(largestChunk, size);
+        data.append(reinterpret_cast<const char*>(bytes), size);
+    }
+    void onClosed(int error) override {
+        if (!closed.empty()) eventAfterClose = true;
+        closed.push_back(error);
+    }
+};
+
+testhost::Script script(const std::string& text) {
+    testhost::Script s;
+    std::string error;
+    EXPECT_TRUE(testhost::parseScript(text, s, error)) << error;
+    return s;
+}
+
+struct WsServed {
+    testhost::TestHost host;
+    Recorder events;
+    std::unique_ptr<WebSocketTransport> transport;
+
+    explicit WsServed(const std::string& text, bool websocket = true) {
+        std::string error;
+        std::shared_ptr<testhost::Front> front;
+        if (websocket) front = std::make_shared<testhost::WebSocketFront>();
+        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, front)) << error;
+    }
+    WebSocketParams params() const {
+        WebSocketParams p;
+        p.host = "127.0.0.1";
+        p.port = host.port();
+        p.path = "/bbs";
+        p.timeoutSeconds = 5;
+        return p;
+    }
+    int connect(WebSocketParams p) {
+        transport = std::make_unique<WebSocketTransport>(events, std::move(p));
+        transport->connect(0, host.port());
+        if (!waitFor([&] { return !events.connected.empty(); }, 15s)) return -1;
+        return events.connected[0];
+    }
+};
+
+TEST(WebSocketTransport, CarriesBig5BothWaysInBinaryFramesWithTheSitesOrigin) {
+    WsServed s("send \xA4\xA4\xA4\xE5\\r\\n\nexpect \xA7\x41\nsend ok\n");
+    WebSocketParams p = s.params();
+    p.origin = "https://term.example.org";
+    ASSERT_EQ(s.connect(p), 0) << s.transport->errorDetail();
+    ASSERT_TRUE(waitFor([&] { return s.events.data.size() >= 6; }));
+    EXPECT_EQ(s.events.data, "\xA4\xA4\xA4\xE5\r\n");
+    const uint8_t reply[] = {0xA7, 0x41};
+    EXPECT_EQ(s.transport->send(reply, sizeof reply), sizeof reply);
+    ASSERT_TRUE(waitFor([&] { return s.host.received(0).size() >= 2; }));
+    EXPECT_EQ(s.host.received(0), "\xA7\x41");
+    ASSERT_TRUE(waitFor([&] { return s.events.data.size() >= 8; }));
+    testhost::Session session = s.host.session(0);
+    EXPECT_EQ(session.path, "/bbs");
+    EXPECT_EQ(session.origin, "https://term.example.org");
+    EXPECT_EQ(session.textMessages, 0);
+}
+
+TEST(WebSocketTransport, AnEmptyOriginSendsNone) {
+    WsServed s("send hi\n");
+    ASSERT_EQ(s.connect(s.params()), 0) << s.transport->errorDetail();
+    ASSERT_TRUE(s.host.waitForSession(
+        0, [](const testhost::Session& x) { return x.established; }, 5s));
+    EXPECT_FALSE(s.host.session(0).originSent);
+}
+
+TEST(WebSocketTransport, FailuresAndEnds) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool websocket; // false: a telnet host that never upgrades
+        int connected;
+        const char* data;
+        int closed; // -1: no close expected
+    };
+    const Case cases[] = {
+        {"refused", "refuse\n", true, kErrorConnectionRefused, "", -1},
+        {"silent", "stall\n", false, kErrorTimedOut, "", -1},
+        {"not a WebSocket host", "send HTTP/1.1 404 Not Found\\r\\n\\r\\n\nclose\n", false,
+         kErrorWebSocketHandshake, "", -1},
+        {"close in the middle of a character", "send \xA4\xA4\xA4\nclose\n", true, 0, "\xA4\xA4\xA4", 0},
+        {"reset", "send x\npause 100\nreset\n", true, 0, "x", kErrorConnectionReset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WsServed s(c.script, c.websocket);
+        WebSocketParams p = s.params();
+        p.timeoutSeconds = 1;
+        QElapsedTimer timer;
+        timer.start();
+        int result = s.connect(p);
+        EXPECT_EQ(result, c.connected) << s.transport->errorDetail();
+        EXPECT_LT(timer.elapsed(), 4000);
+        if (c.closed >= 0) {
+            ASSERT_TRUE(waitFor([&] { return !s.events.closed.empty(); }));
+            EXPECT_EQ(s.events.data, c.data);
+            EXPECT_EQ(s.events.closed[0], c.closed) << s.transport->errorDetail();
+        }
+        runEventsFor(50ms);
+        EXPECT_FALSE(s.events.eventAfterClose);
+        s.host.resumeStalled();
+    }
+}
+
+TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "\xA4\xA4\xA4\xE5" + std::to_string(i % 10);
+    testhost::Script sc;
+    sc.steps.push_back({testhost::StepKind::Send, big, 0});
+    sc.steps.push_back({testhost::StepKind::Close, "", 0});
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, std::make_shared<testhost::WebSocketFront>()));
+    Recorder events;
+    WebSocketParams p;
+    p.host = "127.0.0.1";
+    WebSocketTransport transport(events, p);
+    transport.connect(0, host.port());
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
+    EXPECT_TRUE(events.data == big) << events.data.size() << " of " << big.size();
+    EXPECT_LE(events.largestChunk, 4096u);
+}
+
+} // namespace
+} // namespace velmo
