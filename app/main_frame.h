@@ -144,6 +144,7 @@ public:
     void placeCaret(TermConnection& c, int column, int row, bool visible) override;
     void hideCaret(TermConnection& c) override;
     void showCaret(TermConnection& c) override;
+    bool lineHasLink(const uint8_t* chars, int columns) override;
     void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
     void invalidateAll(TermConnection& c) override;
     void updateNow(TermConnection& c) override;
@@ -185,6 +186,10 @@ private:
     void minimizeToTray();
     void onTimer();
     bool frameCommand(int command);
+    // Selection, clipboard and link commands of the view (main_frame_selection.cpp).
+    void wireViewSelection();
+    bool selectionCommand(int command);
+    void showViewContextMenu(const QPoint& globalPos, const std::string& link);
     void attachMenuUpdates(QMenu* menu);
     bool translateAccelerator(QKeyEvent* event, bool run);
     OpenRequestActions openRequestActions();

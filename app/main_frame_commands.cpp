@@ -63,6 +63,7 @@ template <class Site> auto dbcsFlag(Site& s, int command) -> decltype(&s.dbcsMou
 void MainFrame::runCommand(int command) {
     if (locked() || exitDone_ || command == 0) return;
     if (hooks_.viewCommand && hooks_.viewCommand(command)) return;
+    if (selectionCommand(command)) return;
     frameCommand(command);
 }
 
