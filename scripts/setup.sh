@@ -14,7 +14,7 @@ packages=(
   nettle-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libxkbcommon-dev
   fonts-arphic-uming fonts-wqy-zenhei
-  xvfb xauth
+  xvfb xauth xdotool xclip
 )
 
 missing=()
