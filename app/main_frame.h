@@ -3,6 +3,7 @@
 // engine's ConnectionEvents, the frame commands, the tray icon, the window lock and the exit sequence.
 #pragma once
 
+#include "app/message_box.h"
 #include "app/open_request.h"
 #include "app/paths.h"
 #include "app/ui_file.h"
@@ -29,7 +30,6 @@ class GlobalHotkey;
 class StatusText;
 class TermView;
 
-inline constexpr const char* kProgramTitle = "Velmo 2004";
 inline constexpr int kViewTimerMs = 1000;
 
 // What later parts plug in; every member may stay empty.

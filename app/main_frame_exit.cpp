@@ -157,8 +157,8 @@ bool MainFrame::exitSequence(bool ask) {
         const QSignalBlocker block(tabs_);
         while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
     }
-    view_->showConnection(nullptr);
     destroyAllConnections(list_);
+    view_->currentChanged(); // nothing is current now
     exitDone_ = true;
     return true;
 }

@@ -15,7 +15,7 @@ int run(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QStr
 } // namespace
 
 QString programName() {
-    return QStringLiteral("Velmo");
+    return QString::fromLatin1(kProgramTitle);
 }
 
 QString confirmCaption() {

@@ -8,7 +8,10 @@ class QWidget;
 
 namespace velmo {
 
-QString programName();    // "Velmo"
+// The window title with no tab, and the caption of a box given none.
+inline constexpr const char* kProgramTitle = "Velmo";
+
+QString programName();    // kProgramTitle
 QString confirmCaption(); // "確認"
 
 void showErrorMessage(QWidget* parent, const QString& text, const QString& caption = {});

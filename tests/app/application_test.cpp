@@ -73,7 +73,7 @@ TEST_F(StartUp, AnEmptyFolderGetsDefaultOptionsAndTheMissingFileMessage) {
               kResetOptionsFileSize);
     EXPECT_EQ(app.frame()->uiMenuBar(), nullptr);
     EXPECT_TRUE(app.frame()->isVisible());
-    EXPECT_EQ(app.frame()->windowTitle(), "Velmo 2004");
+    EXPECT_EQ(app.frame()->windowTitle(), "Velmo");
 }
 
 TEST_F(StartUp, InstalledFilesReachTheConfigFolder) {

@@ -5,12 +5,12 @@
 #include "app/exit_log.h"
 #include "app/hotkey_dialog.h"
 #include "app/status_text.h"
-#include "widgets/hotkey_edit.h"
-#include "sites/file_io.h"
 #include "common/big5_codec.h"
+#include "sites/file_io.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
 #include "view/term_view.h"
+#include "widgets/hotkey_edit.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -47,7 +47,7 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(tabOrder(), c);
     EXPECT_EQ(list.currentConnection, c[2]);
     EXPECT_EQ(frame->selectedTab(), 2);
-    EXPECT_EQ(frame->windowTitle(), "Star - Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "Star - Velmo");
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
     EXPECT_EQ(frame->tabStrip()->tabToolTip(1), "Sun");
@@ -67,7 +67,7 @@ TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     EXPECT_EQ(list.currentConnection, c[0]);
     EXPECT_EQ(list.previousConnection, c[2]);
     EXPECT_EQ(c[0]->tabImage, kTabConnected);
-    EXPECT_EQ(frame->windowTitle(), "a - Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "a - Velmo");
 
     frame->switchToTab(1);
     EXPECT_EQ(c[1]->tabImage, kTabDisconnected); // a disconnected tab keeps its image
@@ -76,6 +76,13 @@ TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
 
     frame->switchToTab(0); // already current: only the previous one changes
     EXPECT_EQ(list.previousConnection, c[0]);
+    EXPECT_EQ(list.currentConnection, c[0]);
+    EXPECT_EQ(frame->view()->connection(), c[0]); // the view reads the list's current connection
+    frame->switchToTab(7);                        // no such tab: none is current, the view shows nothing
+    EXPECT_EQ(list.currentConnection, nullptr);
+    EXPECT_EQ(list.previousConnection, c[0]);
+    EXPECT_EQ(frame->view()->connection(), nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Velmo");
 }
 
 TEST_F(Frame, KeyboardSwitchingWrapsOnlyWhenAsked) {
@@ -137,7 +144,7 @@ TEST_F(Frame, ClosingTabsPicksTheNeighbourOrThePreviousOne) {
     frame->closeTabAt(0);
     EXPECT_EQ(frame->tabCount(), 0);
     EXPECT_EQ(list.currentConnection, nullptr);
-    EXPECT_EQ(frame->windowTitle(), "Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "Velmo");
     EXPECT_EQ(frame->view()->connection(), nullptr);
     EXPECT_TRUE(list.connections.empty());
 }
