@@ -5,6 +5,7 @@
 #include "app/open_request.h"
 #include "app/single_instance.h"
 #include "app/site_lines.h"
+#include "app/wire_features.h"
 #include "platform/network.h"
 #include "sites/ui/password_dialog.h"
 
@@ -57,6 +58,7 @@ bool Application::start(const QString& commandLine) {
     list_.keyboardDir = paths_.keyboardDir;
     list_.passwordPrompt = passwordPrompt(nullptr);
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
+    wireFeatures(*frame_);
 
     server_ = std::make_unique<InstanceServer>(InstanceHandlers{
         [this](int which) {

@@ -81,7 +81,7 @@ void MainFrame::showNoTab() {
     layoutChildren();
     view_->updateScrollBar();
     setWindowTitle(QString::fromLatin1(kProgramTitle));
-    if (hooks_.refreshAddressText) hooks_.refreshAddressText();
+    if (features_.refreshAddressText) features_.refreshAddressText();
     refreshStatusText();
     view_->update();
 }
@@ -112,7 +112,7 @@ void MainFrame::frameSideOfSwitch(TermConnection& c, int position) {
     }
     tabs_->update();
     refreshStatusText();
-    if (hooks_.refreshAddressText) hooks_.refreshAddressText();
+    if (features_.refreshAddressText) features_.refreshAddressText();
     layoutChildren(); // the colour bar follows a document tab
     view_->updateScrollBar();
     setWindowTitle(big5ToQString(c.name) + QStringLiteral(" - ") + QString::fromLatin1(kProgramTitle));

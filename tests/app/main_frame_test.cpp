@@ -312,16 +312,16 @@ TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
     auto check = [&](int which) {
         for (const Case& k : cases) {
             SCOPED_TRACE(k.command);
-            EXPECT_EQ(frame->commandEnabled(k.command), which == 0   ? k.none
-                                                        : which == 1 ? k.connected
-                                                                     : k.document);
+            EXPECT_EQ(frame->commandEnabledByState(k.command), which == 0   ? k.none
+                                                               : which == 1 ? k.connected
+                                                                            : k.document);
         }
     };
     check(0);
     auto c = openConnected({"a"});
     check(1);
     c[0]->selEndX = 3;
-    EXPECT_TRUE(frame->commandEnabled(cmd::Copy));
+    EXPECT_TRUE(frame->commandEnabledByState(cmd::Copy));
     openConnection(list, "", "doc", "", "");
     check(2);
     EXPECT_EQ(frame->commandChecked(cmd::InsertMode), true);
@@ -434,7 +434,7 @@ TEST_F(Frame, PhraseKeysComeAfterTheUiTable) {
     auto c = openConnected({"a", "b"});
     frame->switchToTab(0);
     std::vector<std::pair<uint16_t, bool>> asked;
-    frame->hooks().phraseAccelerator = [&](uint8_t modifiers, uint16_t key, bool run) {
+    frame->features().phraseAccelerator = [&](uint8_t modifiers, uint16_t key, bool run) {
         asked.push_back({key, run});
         return modifiers == 0x10 && (key == 'J' || key == 0x09);
     };
@@ -510,7 +510,7 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     const std::vector<std::optional<std::string>> tries = {"wrong", std::nullopt, "secret"};
     size_t asked = 0;
     bool lockedWhileAsking = true, closeRefused = false;
-    frame->hooks().enterPassword = [&]() -> std::optional<std::string> {
+    frame->features().enterPassword = [&]() -> std::optional<std::string> {
         lockedWhileAsking &= frame->locked() && !frame->menuBar()->isVisible();
         frame->runCommand(cmd::NextTab); // commands do nothing meanwhile
         if (asked == 0) {
@@ -530,9 +530,9 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
 }
 
 TEST_F(Frame, LockWithoutAPasswordAsksForOneAndMayBeRefused) {
-    frame->hooks().choosePassword = [](std::string&) { return false; };
+    frame->features().choosePassword = [](std::string&) { return false; };
     bool asked = false;
-    frame->hooks().enterPassword = [&]() -> std::optional<std::string> {
+    frame->features().enterPassword = [&]() -> std::optional<std::string> {
         asked = true;
         return std::nullopt;
     };
