@@ -10,6 +10,8 @@
 #include <QString>
 #include <memory>
 
+class QTranslator;
+
 namespace velmo {
 
 class InstanceServer;
@@ -45,7 +47,12 @@ private:
     ConnectionList list_;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<InstanceServer> server_;
+    std::unique_ptr<QTranslator> translator_;
 };
+
+// Qt's own texts (standard buttons, font, file and colour dialogs) in Traditional Chinese: the installed
+// qtbase_zh_TW translation, installed on the application. Null when it cannot be loaded.
+std::unique_ptr<QTranslator> loadQtTranslations();
 
 // The command line as one text: the arguments joined by spaces, as they came (no shell, no quotes removed).
 QString commandLineOf(const QStringList& arguments);
