@@ -1,5 +1,6 @@
 // Message boxes with the program's fixed texts: the icon, caption and buttons each one asks for. A box
-// given no caption shows the program's name; questions default to "確認".
+// given no caption shows the program's name; questions default to "確認". Buttons read "確定", "取消",
+// "是", "否".
 #pragma once
 
 #include <QString>
