@@ -1,5 +1,6 @@
 // The process's start and end: folders, the single-instance hand-over, Qt's zh_TW translations, options,
-// the main window and the wiring of its features, the global hotkey, the view's start-up duties, the home page or last exit's connections, the command line.
+// the main window and the wiring of its features, the global hotkey, the view's start-up duties, the home
+// page or last exit's connections, the command line.
 #pragma once
 
 #include "app/exit_log.h"
