@@ -1,10 +1,9 @@
-// MainFrame: the view's selection, clipboard and link commands, the link test of the engine and the
-// view's context menu.
+// MainFrame: the engine's link test, where the view's links open, and the view's context menu with its
+// copy-link item.
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "sites/options.h"
-#include "term/connection_list.h"
 #include "term/link_finder.h"
 #include "view/term_view.h"
 
@@ -44,62 +43,25 @@ void MainFrame::wireViewSelection() {
     };
 }
 
-bool MainFrame::selectionCommand(int command) {
-    switch (command) {
-    case cmd::Copy:
-        view_->copySelection();
-        return true;
-    case cmd::CopyAnsi:
-        view_->copySelectionWithColours();
-        return true;
-    case cmd::Paste:
-        view_->paste();
-        return true;
-    case cmd::CopyPaste:
-        view_->copyThenPaste();
-        return true;
-    case cmd::SelectScreen:
-        view_->selectScreen();
-        return true;
-    case cmd::SelectBuffer:
-        view_->selectBuffer();
-        return true;
-    case cmd::SendTextFile:
-        view_->sendTextFile();
-        return true;
-    case cmd::OpenSelection:
-        view_->openSelection(OpenSelectionAs::Text);
-        return true;
-    case cmd::OpenSelectionHttp:
-        view_->openSelection(OpenSelectionAs::Http);
-        return true;
-    case cmd::OpenSelectionBbs:
-        view_->openSelection(OpenSelectionAs::Address);
-        return true;
-    case cmd::OpenSelectionFtp:
-        view_->openSelection(OpenSelectionAs::Ftp);
-        return true;
-    default:
-        return false;
-    }
-}
-
 void MainFrame::showViewContextMenu(const QPoint& globalPos, const std::string& link) {
     QMenu menu(this);
-    QAction* copyLink = nullptr;
-    if (!link.empty()) {
-        copyLink = menu.addAction(QStringLiteral("複製連結位址"));
-        copyLink->setData(cmd::CopyLink);
-        menu.addSeparator();
-    }
     // The items are the menu bar's own actions, so a chosen one runs its command as from the bar.
     if (QMenu* viewMenu = uiPopup(kViewMenuPosition)) menu.addActions(viewMenu->actions());
     if (QAction* fullScreen = findCommandAction(uiMenuBar_, cmd::FullScreen)) {
         menu.addSeparator();
         menu.addAction(fullScreen);
     }
-    if (menu.isEmpty()) return;
     updateMenu(&menu);
+    // Added after the enabling: it is no command of the bar, the link is this menu's own.
+    QAction* copyLink = nullptr;
+    if (!link.empty()) {
+        QAction* first = menu.actions().isEmpty() ? nullptr : menu.actions().front();
+        copyLink = new QAction(QStringLiteral("複製連結位址"), &menu);
+        copyLink->setData(cmd::CopyLink);
+        menu.insertAction(first, copyLink);
+        menu.insertSeparator(first);
+    }
+    if (menu.isEmpty()) return;
     if (QAction* chosen = menu.exec(globalPos); chosen && chosen == copyLink) view_->copyText(link);
 }
 

@@ -46,10 +46,10 @@ CellPoint TermView::cellAt(QPoint p, bool snap) const {
     if (!snap) return cell;
     const uint8_t* chars = nullptr;
     bool dbcsMouse = options_.defaultSite.dbcsMouse != 0;
-    if (connection_) {
-        dbcsMouse = connection_->settings.dbcsMouse != 0;
-        const int line = connection_->screen.viewTop + cell.row;
-        if (validLine(connection_->screen, line)) chars = connection_->screen.line(line).chars();
+    if (connection()) {
+        dbcsMouse = connection()->settings.dbcsMouse != 0;
+        const int line = connection()->screen.viewTop + cell.row;
+        if (validLine(connection()->screen, line)) chars = connection()->screen.line(line).chars();
     }
     cell.column = snapColumn(metrics_, columns(), chars, dbcsMouse, p.x(), cell.column);
     return cell;
@@ -60,13 +60,13 @@ CellPoint TermView::cellAt(QPoint p, bool snap) const {
 void TermView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     event->accept();
-    if (!connection_) return;
+    if (!connection()) return;
     if (event->button() == Qt::MiddleButton) {
         paste(QClipboard::Selection);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
-    TermConnection& c = *connection_;
+    TermConnection& c = *connection();
     const CellPoint cell = cellAt(event->position().toPoint(), true);
     dragging_ = true;
     selectScrollTimer_->start();
@@ -87,7 +87,7 @@ void TermView::mousePressEvent(QMouseEvent* event) {
 
 void TermView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (!connection_) return;
+    if (!connection()) return;
     if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
         viewport()->setCursor(linkAtPoint(event->position().toPoint()) ? Qt::PointingHandCursor
                                                                        : Qt::ArrowCursor);
@@ -97,8 +97,8 @@ void TermView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TermView::dragTo(QPoint p) {
-    if (!connection_) return;
-    TermConnection& c = *connection_;
+    if (!connection()) return;
+    TermConnection& c = *connection();
     const int r = rows();
     int row;
     if (p.y() < metrics_.topMargin) {
@@ -154,8 +154,8 @@ void TermView::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDragging = dragging_;
     dragging_ = false;
     selectScrollTimer_->stop();
-    if (!connection_ || !wasDragging) return;
-    TermConnection& c = *connection_;
+    if (!connection() || !wasDragging) return;
+    TermConnection& c = *connection();
     if (orderSelection(c).empty) {
         if (const std::optional<std::string> link = linkAtPoint(event->position().toPoint()))
             openLinkText(*link);
@@ -176,9 +176,9 @@ void TermView::contextMenuEvent(QContextMenuEvent* event) {
 // ---- links ----
 
 std::optional<std::string> TermView::linkAtPoint(QPoint p) const {
-    if (!connection_) return std::nullopt;
+    if (!connection()) return std::nullopt;
     const CellPoint cell = cellAt(p, false);
-    const ScreenBuffer& b = connection_->screen;
+    const ScreenBuffer& b = connection()->screen;
     const int line = b.viewTop + cell.row;
     if (!validLine(b, line)) return std::nullopt;
     const LineRef l = b.line(line);
@@ -198,10 +198,10 @@ bool TermView::copyText(std::string_view big5) {
 }
 
 void TermView::openSelection(OpenSelectionAs as) {
-    if (!connection_) return;
-    std::string text = plainText(*connection_);
+    if (!connection()) return;
+    std::string text = plainText(*connection());
     std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n'; });
-    clearSelection(*connection_);
+    clearSelection(*connection());
     invalidateAll();
     if (text.empty()) return;
     switch (as) {
@@ -224,8 +224,8 @@ void TermView::openSelection(OpenSelectionAs as) {
 // ---- clipboard commands ----
 
 std::string TermView::copySelection() {
-    if (!connection_) return {};
-    TermConnection& c = *connection_;
+    if (!connection()) return {};
+    TermConnection& c = *connection();
     std::string text = plainText(c);
     if (text.empty() || !setClipboardText(text, c.blockSelect != 0, textTable())) text.clear();
     if (options_.clearSelectionAfterCopy) {
@@ -236,8 +236,8 @@ std::string TermView::copySelection() {
 }
 
 std::string TermView::copySelectionWithColours() {
-    if (!connection_) return {};
-    TermConnection& c = *connection_;
+    if (!connection()) return {};
+    TermConnection& c = *connection();
     std::string text = ansiText(c);
     if (text.empty() || !setClipboardText(text, c.blockSelect != 0, textTable())) text.clear();
     if (options_.clearSelectionAfterCopy) {
@@ -248,32 +248,32 @@ std::string TermView::copySelectionWithColours() {
 }
 
 void TermView::pasteBytes(const std::string& bytes, bool block) {
-    if (!connection_ || bytes.empty()) return;
+    if (!connection() || bytes.empty()) return;
     const TextSendOptions send = textSendOptions(options_, block);
     if (hasColorSequence(bytes))
-        sendColoredText(*connection_, bytes, send);
+        sendColoredText(*connection(), bytes, send);
     else
-        sendText(*connection_, bytes, send);
+        sendText(*connection(), bytes, send);
 }
 
 void TermView::paste(QClipboard::Mode mode) {
-    if (!connection_) return;
+    if (!connection()) return;
     const std::optional<ClipboardText> text = getClipboardText(textTable(), mode);
     if (!text) return;
     pasteBytes(text->bytes, text->block);
 }
 
 void TermView::copyThenPaste() {
-    if (!connection_) return;
-    const bool block = connection_->blockSelect != 0;
+    if (!connection()) return;
+    const bool block = connection()->blockSelect != 0;
     // What the copy wrote, never what happens to be on the clipboard (it may be a password).
     const std::string written = copySelection();
     pasteBytes(written, block);
 }
 
 void TermView::selectScreen() {
-    if (!connection_) return;
-    TermConnection& c = *connection_;
+    if (!connection()) return;
+    TermConnection& c = *connection();
     c.selStartX = 0;
     c.selStartY = c.screen.viewTop;
     c.selEndX = std::max(c.screen.columns, 0);
@@ -282,8 +282,8 @@ void TermView::selectScreen() {
 }
 
 void TermView::selectBuffer() {
-    if (!connection_) return;
-    TermConnection& c = *connection_;
+    if (!connection()) return;
+    TermConnection& c = *connection();
     c.selStartX = 0;
     c.selStartY = 0;
     c.selEndX = std::max(c.screen.columns, 0);
@@ -292,7 +292,7 @@ void TermView::selectBuffer() {
 }
 
 void TermView::sendTextFile() {
-    if (!connection_ || !(connection_->isConnected() || connection_->isDocument())) return;
+    if (!connection() || !(connection()->isConnected() || connection()->isDocument())) return;
     const QString path =
         hooks_.chooseTextFile
             ? hooks_.chooseTextFile()
@@ -310,8 +310,8 @@ void TermView::sendTextFile() {
         return;
     }
     const QByteArray bytes = file.read(kMaxSentFileBytes + 1);
-    if (!connection_) return; // the dialog ran the event loop
-    sendText(*connection_, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+    if (!connection()) return; // the dialog ran the event loop
+    sendText(*connection(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
              textSendOptions(options_, false));
 }
 
