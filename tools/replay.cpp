@@ -1,7 +1,7 @@
 // velmo-replay: feeds byte streams through one connection's telnet layer and interpreter, as received
 // data would go, then prints the screen. Used for regression fixtures and throughput measurements.
-#include "sites/file_io.h"
 #include "common/big5_codec.h"
+#include "sites/file_io.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -50,7 +50,7 @@ bool parseNumber(const char* text, long& out) {
 }
 
 void feed(TermConnection& c, const std::string& data, bool raw) {
-    uint8_t* buffer = sharedReceiveBuffer();
+    uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     for (size_t at = 0; at < data.size(); at += kReceiveBufferSize) {
         size_t n = std::min(kReceiveBufferSize, data.size() - at);
         std::memcpy(buffer, data.data() + at, n);

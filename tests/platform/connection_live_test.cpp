@@ -1,8 +1,8 @@
 // Connections over real loopback sockets to the test host: negotiation, screen, the ways hosts end,
 // look-ups, hostile streams.
+#include "common/big5_codec.h"
 #include "platform/network.h"
 #include "sites/options.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "tests/platform/wait_for.h"
 #include "tests/term/connection_fixture.h"
@@ -175,7 +175,7 @@ TEST_F(LiveConnections, NameThatDoesNotResolve) {
     c->settings.autoReconnect = 0;
     ASSERT_TRUE(waitFor([&] { return c->state == Disconnected; }, 30s));
     EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!"));
-    EXPECT_EQ(net.resolver.runningCount(), 0u);
+    EXPECT_EQ(runningLookUps(), 0u);
 }
 
 TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
@@ -185,7 +185,7 @@ TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
     ASSERT_EQ(c->state, Resolving);
     frame.closeTab(*c);
     EXPECT_TRUE(frame.tabs.empty());
-    ASSERT_TRUE(waitFor([&] { return !alive(c) && net.resolver.runningCount() == 0; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !alive(c) && runningLookUps() == 0; }, 30s));
     test::runEventsFor(100ms);
     EXPECT_EQ(host.connectionCount(), 0u);
 }
@@ -193,7 +193,7 @@ TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
 TEST_F(LiveConnections, ExitDuringTheLookUp) {
     for (int i = 0; i < 20; ++i) openConnection(list, "localhost", "local", "23", "");
     destroyAllConnections(list);
-    ASSERT_TRUE(waitFor([&] { return net.resolver.runningCount() == 0; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return runningLookUps() == 0; }, 30s));
     EXPECT_TRUE(list.connections.empty());
 }
 
