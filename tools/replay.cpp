@@ -1,7 +1,7 @@
 // velmo-replay: feeds byte streams through one connection's telnet layer and interpreter, as received
 // data would go, then prints the screen. Used for regression fixtures and throughput measurements.
-#include "common/big5_codec.h"
 #include "sites/file_io.h"
+#include "common/big5_codec.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"

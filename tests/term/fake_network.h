@@ -69,6 +69,7 @@ struct FakeTransport final : Transport {
 
 struct FakeNetwork final : NetworkServices {
     bool isOnline = true;
+    bool telnetOnly = false;                // other kinds have no transport
     std::vector<FakeTransport*> transports; // alive ones, oldest first
     int transportsMade = 0;
     int connectsIssued = 0, shutdowns = 0; // connectsIssued: attempts that went to an address
@@ -76,6 +77,7 @@ struct FakeNetwork final : NetworkServices {
 
     bool online() override { return isOnline; }
     std::unique_ptr<Transport> openTransport(TransportKind kind, TransportEvents& events) override {
+        if (telnetOnly && kind != TransportKind::Telnet) return nullptr;
         ++transportsMade;
         return std::make_unique<FakeTransport>(*this, kind, events);
     }
