@@ -40,6 +40,7 @@ void finishDeferred(ConnectionList& list) {
         if (doomed == list.connections.end()) break;
         list.connections.erase(doomed);
     }
+    list.retiredTransports.clear();
     --list.handlerDepth;
 }
 
@@ -60,7 +61,10 @@ void requestTabClose(ConnectionList& list, TermConnection& c) {
 }
 
 void dropTransport(LiveConnection& c) {
-    if (c.ownedTransport) c.ownedTransport->close();
+    if (c.ownedTransport) {
+        c.ownedTransport->close(); // silent from now on
+        if (c.list.handlerDepth > 0) c.list.retiredTransports.push_back(std::move(c.ownedTransport));
+    }
     c.ownedTransport.reset();
     c.transport = nullptr;
 }
@@ -251,6 +255,7 @@ void LiveConnection::onClosed(int /*error*/) {
 ConnectionList::~ConnectionList() {
     destroyAllConnections(*this);
     connections.clear();
+    retiredTransports.clear();
 }
 
 TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,

@@ -59,6 +59,8 @@ struct ConnectionList {
     // Handlers in progress, and what waits until the outermost one has returned.
     int handlerDepth = 0;
     std::vector<TermConnection*> tabsToClose;
+    // Closed transports dropped while a handler ran: the chunk being handled lies in the buffer of one.
+    std::vector<std::unique_ptr<Transport>> retiredTransports;
 
     ConnectionList() = default;
     ConnectionList(const ConnectionList&) = delete;
