@@ -22,6 +22,12 @@ bool parseRecord(std::string_view text, ExitLogRecord& r) {
         r.settingsPath.assign(rest.substr(last + 1));
         rest = rest.substr(0, last);
     }
+    if (KindAddress k = parseKindAddress(rest); k.kind != TransportKind::Telnet) {
+        r.kind = k.kind;
+        r.address = std::move(k.address);
+        r.port = std::move(k.port);
+        return true;
+    }
     const size_t colon = rest.rfind(':');
     if (colon != std::string_view::npos) {
         r.port.assign(rest.substr(colon + 1));
@@ -34,8 +40,11 @@ bool parseRecord(std::string_view text, ExitLogRecord& r) {
 } // namespace
 
 std::string exitLogRecordText(const ExitLogRecord& r) {
+    if (r.kind != TransportKind::Telnet)
+        return "s" + r.name + "\t" + kindAddressText(r.kind, r.address, r.port) + "\t" + r.settingsPath;
     std::string t = "s" + r.name + "\t" + r.address;
-    if (r.port != "23") t += ":" + r.port;
+    // The reader takes the port from after the last ":", so a host holding one always carries its port.
+    if (r.port != "23" || r.address.find(':') != std::string::npos) t += ":" + r.port;
     t += "\t" + r.settingsPath;
     return t;
 }

@@ -2,6 +2,8 @@
 // string per tab in tab order, each "s" name TAB address[":" port] TAB settings path.
 #pragma once
 
+#include "term/endpoint.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +15,11 @@ struct ExitLogRecord {
     std::string address;
     std::string port = "23";
     std::string settingsPath; // empty: opened with the default settings
+    // SSH and WebSocket tabs keep their whole address form ("ssh://bbs@host:22") in the middle field.
+    TransportKind kind = TransportKind::Telnet;
 };
 
-// The record text; the port is left out when it is "23".
+// The record text; the port is left out when it is "23" and the host holds no ":".
 std::string exitLogRecordText(const ExitLogRecord& r);
 std::string exitLogBytes(const std::vector<ExitLogRecord>& records);
 

@@ -2,6 +2,8 @@
 // or chosen in the address bar, a link from a host) turned into an opened ANSI file or a new connection.
 #pragma once
 
+#include "term/endpoint.h"
+
 #include <QString>
 #include <functional>
 #include <string>
@@ -16,8 +18,9 @@ struct SchemeStripped {
 };
 SchemeStripped stripScheme(std::string_view text);
 
-// Host and port text of an address part: one trailing "/" goes; the separator is the first ":", else the
-// first space; without one the port is "23". The port text is not checked.
+// Host and port text of an address part (term/endpoint.h splitHostPort): one trailing "/" goes; the
+// separator is the first ":", else the first space; without one the port is "23"; "[::1]:23" is an IPv6
+// host and its port. The port text is not checked.
 struct OpenAddress {
     std::string host;
     std::string port;
@@ -32,8 +35,9 @@ struct OpenRequestActions {
     std::function<void(const QString& text)> addToAddressList;
     // Opens the file in a new editor tab; false when it is no ANSI file the opener takes.
     std::function<bool(const QString& path)> openAnsiFile;
-    // openConnection(host, host, port, "") with Big5 host and port.
-    std::function<void(const std::string& host, const std::string& port)> openAddress;
+    // openConnection(host, host, port, "") with Big5 host and port, of the address's kind (for SSH and
+    // WebSocket the host is the connection's address form, term/endpoint.h parseKindAddress).
+    std::function<void(const std::string& host, const std::string& port, TransportKind kind)> openAddress;
     std::function<void()> bringToTop;
 };
 

@@ -10,6 +10,13 @@ bool parseSiteLine(std::string_view line, SiteLine& out) {
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) return false;
     out.name.assign(line.substr(0, tab));
+    if (KindAddress k = parseKindAddress(line.substr(tab + 1)); k.kind != TransportKind::Telnet) {
+        out.kind = k.kind;
+        out.host = std::move(k.address);
+        out.port = std::move(k.port);
+        return true;
+    }
+    out.kind = TransportKind::Telnet;
     HostPort hp = splitAddress(line.substr(tab + 1));
     out.host = std::move(hp.host);
     out.port = std::move(hp.port);

@@ -1,6 +1,8 @@
 // The texts of site lines ("s" name TAB host[":" port]) and the settings file a tree path names.
 #pragma once
 
+#include "term/endpoint.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@ struct SiteLine {
     std::string name;
     std::string host;
     std::string port;
+    TransportKind kind = TransportKind::Telnet; // an "ssh://" or "ws://" address in the host field
 };
 // Name between the letter and the first TAB, host and port split at the last ":" of the rest (port "23"
 // without one). False for a line without a TAB or a name.

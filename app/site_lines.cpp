@@ -18,7 +18,8 @@ TermConnection* openSiteLine(ConnectionList& list, std::string_view line, const 
     if (!parseSiteLine(line, s)) return nullptr;
     std::string treePath(treePrefix);
     treePath += s.name;
-    return openConnection(list, s.host, s.name, s.port, siteSettingsPath(configDir, treePath));
+    return openConnection(list, s.host, s.name, s.port, siteSettingsPath(configDir, treePath), Origin::User,
+                          s.kind);
 }
 
 std::vector<std::string> treeFileLines(std::string_view bytes) {

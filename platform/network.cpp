@@ -4,12 +4,22 @@
 
 namespace velmo {
 
-std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportEvents& events) {
-    return std::make_unique<TcpSocket>(events);
-}
-
-std::unique_ptr<PendingLookup> PlatformNetwork::lookUp(std::string host, LookupDone done) {
-    return resolver.lookUp(std::move(host), std::move(done));
+std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportKind kind, TransportEvents& events) {
+    switch (kind) {
+    case TransportKind::Telnet: {
+        auto socket = std::make_unique<TcpSocket>(events);
+        socket->setNameLookup(nameLookup);
+        return socket;
+    }
+    case TransportKind::Ssh: {
+        auto session = std::make_unique<SshTransport>(events, ssh, sshQuestions);
+        session->setNameLookup(nameLookup);
+        return session;
+    }
+    case TransportKind::WebSocket:
+        return std::make_unique<WebSocketTransport>(events, webSocket, webSocketQuestions);
+    }
+    return nullptr;
 }
 
 } // namespace velmo

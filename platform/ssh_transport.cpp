@@ -13,7 +13,9 @@
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
@@ -57,7 +59,7 @@ struct SshTransport::Shared {
     std::condition_variable cv;
     SshTransport* owner = nullptr; // posts go to its context_, which outlives the worker
     SshParams params;
-    uint32_t address = 0;
+    std::vector<SocketAddress> addresses;
     int wake = -1; // eventfd the worker polls beside its socket
     int fd = -1;   // the worker's socket while it has one; close shuts it down to end blocking calls
     bool closing = false;
@@ -161,47 +163,55 @@ void Session::release() {
 }
 
 int Session::tcpConnect() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -socketErrorCode(errno);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(s_.params.port);
-    peer.sin_addr.s_addr = htonl(s_.address);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0 && errno != EINPROGRESS) {
-        int e = errno;
+    int error = kErrorHostUnreachable;
+    for (const SocketAddress& peer : s_.addresses) {
+        int fd = ::socket(peer.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error = socketErrorCode(errno);
+            continue;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length) < 0 &&
+            errno != EINPROGRESS) {
+            error = socketErrorCode(errno);
+            ::close(fd);
+            continue;
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s_.params.timeoutSeconds);
+        bool ready = false;
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {s_.wake, POLLIN, 0}};
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                error = kErrorTimedOut;
+                break;
+            }
+            if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+                error = socketErrorCode(errno);
+                break;
+            }
+            if (closing()) {
+                ::close(fd);
+                return -kErrorConnectionAborted;
+            }
+            if (fds[0].revents) {
+                ready = true;
+                break;
+            }
+            uint64_t drain;
+            [[maybe_unused]] ssize_t n = ::read(s_.wake, &drain, sizeof drain);
+        }
+        if (ready) {
+            int soError = 0;
+            socklen_t length = sizeof soError;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length);
+            if (soError == 0)
+                return fd; // non-blocking, as libssh keeps its sockets; its blocking mode waits in poll
+            error = socketErrorCode(soError);
+        }
         ::close(fd);
-        return -socketErrorCode(e);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s_.params.timeoutSeconds);
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {s_.wake, POLLIN, 0}};
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ::close(fd);
-            return -kErrorTimedOut;
-        }
-        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            int e = errno;
-            ::close(fd);
-            return -socketErrorCode(e);
-        }
-        if (closing()) {
-            ::close(fd);
-            return -kErrorConnectionAborted;
-        }
-        if (fds[0].revents) break;
-        uint64_t drain;
-        [[maybe_unused]] ssize_t n = ::read(s_.wake, &drain, sizeof drain);
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-    if (error != 0) {
-        ::close(fd);
-        return -socketErrorCode(error);
-    }
-    return fd; // non-blocking, as libssh keeps its sockets; its blocking mode waits in poll
+    return -error;
 }
 
 void Session::finishConnect(int error) {
@@ -625,14 +635,87 @@ SshTransport::~SshTransport() {
     wipeSecret(params_.password);
 }
 
-void SshTransport::connect(uint32_t address, uint16_t port) {
+namespace {
+
+int intOption(const Endpoint& e, std::string_view key, int fallback) {
+    for (const auto& [k, v] : e.options) {
+        if (k != key) continue;
+        try {
+            return std::stoi(v);
+        } catch (...) {
+            return fallback;
+        }
+    }
+    return fallback;
+}
+
+const std::string* textOption(const Endpoint& e, std::string_view key) {
+    for (const auto& [k, v] : e.options)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port) {
+    SocketAddress s;
+    auto* in = reinterpret_cast<sockaddr_in*>(&s.storage);
+    if (host.find('\0') != std::string::npos) return std::nullopt;
+    if (::inet_pton(AF_INET, host.c_str(), &in->sin_addr) == 1) {
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        s.length = sizeof(sockaddr_in);
+        return s;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&s.storage);
+    if (::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        s.length = sizeof(sockaddr_in6);
+        return s;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ConnectStart SshTransport::connect(const Endpoint& endpoint) {
     close();
+    ++generation_;
+    params_.host = endpoint.host;
+    params_.port = endpoint.port;
+    if (!endpoint.user.empty()) params_.user = endpoint.user;
+    if (const std::string* t = textOption(endpoint, "terminal")) params_.terminalType = *t;
+    params_.columns = intOption(endpoint, "columns", params_.columns);
+    params_.rows = intOption(endpoint, "rows", params_.rows);
+    params_.keepAliveSeconds = intOption(endpoint, "keepalive", params_.keepAliveSeconds);
+    if (const std::string* p = textOption(endpoint, "password")) params_.password = *p;
+    if (std::optional<SocketAddress> numeric = numericAddress(endpoint.host, endpoint.port)) {
+        start({*numeric});
+        return ConnectStart::Connecting;
+    }
+    const uint32_t generation = generation_;
+    lookup_ = lookUpHost(
+        endpoint.host, endpoint.port, &context_,
+        [this, generation](int error, std::vector<SocketAddress> found) {
+            if (generation != generation_) return;
+            lookup_.reset();
+            if (error != 0 || found.empty()) {
+                wipeSecret(params_.password);
+                events_.onConnected(error ? error : kErrorLookupFailed); // last: the owner may destroy this
+                return;
+            }
+            start(std::move(found));
+            events_.onResolved(); // last
+        },
+        nameLookup_);
+    return ConnectStart::LookingUp;
+}
+
+void SshTransport::start(std::vector<SocketAddress> addresses) {
     shared_ = std::make_shared<Shared>();
     Shared& s = *shared_;
     s.owner = this;
     s.params = params_;
-    s.params.port = port;
-    s.address = address;
+    s.addresses = std::move(addresses);
     s.columns = params_.columns;
     s.rows = params_.rows;
     wipeSecret(params_.password); // one try per connect: the worker holds it now
@@ -679,6 +762,8 @@ void SshTransport::resize(int columns, int rows) {
 }
 
 void SshTransport::close() {
+    ++generation_;
+    lookup_.reset();
     if (!shared_) return;
     {
         std::lock_guard lock(shared_->m);

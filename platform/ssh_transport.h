@@ -6,6 +6,7 @@
 // thread, which answer whenever the user has; the session waits for them without a time limit.
 #pragma once
 
+#include "platform/resolver.h"
 #include "term/transport.h"
 
 #include <QObject>
@@ -60,6 +61,9 @@ struct SshQuestions {
         prompts;
 };
 
+// What a session needs besides its endpoint. The endpoint gives host, port and user ("bbs" when it has
+// none) and, among its options, "terminal", "columns", "rows", "keepalive" (seconds) and "password"
+// (a kept one), which override the fields here.
 struct SshParams {
     std::string host; // as typed: known_hosts entries are looked up by it
     uint16_t port = 22;
@@ -88,13 +92,14 @@ public:
     SshTransport(const SshTransport&) = delete;
     SshTransport& operator=(const SshTransport&) = delete;
 
-    // The address is the resolved IPv4 address of params.host.
-    void connect(uint32_t address, uint16_t port) override;
+    // Looks a host name up first (numeric addresses need none), then the worker takes over.
+    ConnectStart connect(const Endpoint& endpoint) override;
     size_t send(const uint8_t* data, size_t size) override;
     void shutdownSending() override;
     void close() override;
     // Sends a window change (or sizes the PTY when it is not yet asked for).
-    void resize(int columns, int rows);
+    void resize(int columns, int rows) override;
+    void setNameLookup(NameLookup lookUp) { nameLookup_ = std::move(lookUp); }
 
     // What went wrong, in words, after a failed connect or an error close: the libssh message, the
     // methods the host offered.
@@ -103,6 +108,7 @@ public:
     struct Shared;
 
 private:
+    void start(std::vector<SocketAddress> addresses);
     void deliver();
 
     TransportEvents& events_;
@@ -110,7 +116,10 @@ private:
     SshQuestions questions_;
     std::shared_ptr<Shared> shared_;
     std::string errorDetail_;
-    uint8_t chunk_[4096];
+    NameLookup nameLookup_ = systemNameLookup;
+    std::unique_ptr<HostLookup> lookup_;
+    uint32_t generation_ = 0; // a look-up's result for an earlier connect is dropped
+    uint8_t chunk_[kReceiveBufferSize];
     // Receives the worker's posts; destroyed only after the worker has ended.
     QObject context_;
 };

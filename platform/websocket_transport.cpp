@@ -54,11 +54,18 @@ WebSocketTransport::~WebSocketTransport() {
     close();
 }
 
-void WebSocketTransport::connect(uint32_t, uint16_t port) {
+ConnectStart WebSocketTransport::connect(const Endpoint& endpoint) {
     close();
-    params_.port = port;
+    params_.host = endpoint.host;
+    params_.port = endpoint.port;
+    if (!endpoint.path.empty()) params_.path = endpoint.path;
+    for (const auto& [key, value] : endpoint.options) {
+        if (key == "secure") params_.secure = value == "1";
+        if (key == "origin") params_.origin = value;
+    }
     allowedErrors_.clear();
     open();
+    return ConnectStart::Connecting;
 }
 
 void WebSocketTransport::open() {

@@ -28,6 +28,8 @@ namespace velmo {
 inline constexpr int kErrorTlsCertificate = 20010;     // the certificate did not verify and was not accepted
 inline constexpr int kErrorWebSocketHandshake = 20011; // the host did not upgrade the connection
 
+// What a stream needs besides its endpoint. The endpoint gives host, port and path, and among its
+// options "secure" ("1": wss://) and "origin", which override the fields here.
 struct WebSocketParams {
     bool secure = false; // wss://
     std::string host;
@@ -62,8 +64,8 @@ public:
     WebSocketTransport(const WebSocketTransport&) = delete;
     WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
-    // The address is not used: Qt resolves the host itself, and TLS needs its name.
-    void connect(uint32_t address, uint16_t port) override;
+    // Qt looks the host up itself (and TLS needs its name), so this never reports a look-up.
+    ConnectStart connect(const Endpoint& endpoint) override;
     size_t send(const uint8_t* data, size_t size) override;
     void close() override;
 

@@ -33,6 +33,7 @@ TEST(OpenRequest, SplitsSchemeHostAndPort) {
         {"host:23 x", false, "host", "23 x"}, // the first ":" wins over a later space
         {" host", false, "", "host"},
         {"telnetx:host", false, "telnetx", "host"},
+        {"telnet://[::1]:2323/", true, "::1", "2323"}, // an IPv6 host in brackets
         {"", false, "", "23"},
     };
     for (const Case& c : cases) {
@@ -55,8 +56,11 @@ struct Recorder {
             steps.push_back("file " + p);
             return openerTakes;
         };
-        a.openAddress = [this](const std::string& h, const std::string& p) {
-            steps.push_back(QString::fromStdString("connect " + h + " " + p));
+        a.openAddress = [this](const std::string& h, const std::string& p, TransportKind kind) {
+            const char* k = kind == TransportKind::Ssh         ? "ssh "
+                            : kind == TransportKind::WebSocket ? "ws "
+                                                               : "";
+            steps.push_back(QString::fromStdString("connect " + std::string(k) + h + " " + p));
         };
         a.bringToTop = [this] { steps.push_back("top"); };
         return a;
@@ -103,6 +107,26 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
         r.openerTakes = c.openerTakes;
         performOpenRequest(c.text, c.source, r.actions());
         EXPECT_EQ(r.steps, c.steps);
+    }
+}
+
+TEST(OpenRequest, SshAndWebSocketAddressesOpenConnectionsOfTheirKind) {
+    struct Case {
+        QString text;
+        QString connect;
+    };
+    const Case cases[] = {
+        {"ssh://bbs@127.0.0.1:2222", "connect ssh bbs@127.0.0.1 2222"},
+        {"ssh://host", "connect ssh bbs@host 22"},
+        {"ws://127.0.0.1:8080/bbs", "connect ws ws://127.0.0.1/bbs 8080"},
+        {"wss://host", "connect ws wss://host/ 443"},
+        {"bbs:host:23", "connect host 23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        performOpenRequest(c.text, OpenSource::Local, r.actions());
+        EXPECT_EQ(r.steps, (std::vector<QString>{"list " + c.text, c.connect, "top"}));
     }
 }
 

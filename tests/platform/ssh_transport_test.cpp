@@ -26,7 +26,13 @@ using testhost::SshAuth;
 using testhost::SshFront;
 using testhost::SshOptions;
 
-constexpr uint32_t kLoopback = 0x7F000001;
+Endpoint loopback(uint16_t port) {
+    Endpoint e;
+    e.kind = TransportKind::Ssh;
+    e.host = "127.0.0.1";
+    e.port = port;
+    return e;
+}
 
 struct Recorder : TransportEvents {
     std::vector<int> connected;
@@ -78,11 +84,18 @@ struct SshServed {
         front = std::make_shared<SshFront>(options);
         EXPECT_TRUE(front->ready()) << front->error();
         std::string error;
-        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, front)) << error;
+        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, testhost::Loopback::Ipv4, front)) << error;
     }
     std::string userKnownHosts() const { return dir.filePath("user_known_hosts").toStdString(); }
     std::string ownKnownHosts() const { return dir.filePath("own_known_hosts").toStdString(); }
 
+    Endpoint endpoint() const {
+        Endpoint e;
+        e.kind = TransportKind::Ssh;
+        e.host = "127.0.0.1";
+        e.port = host.port();
+        return e;
+    }
     SshParams params() const {
         SshParams p;
         p.host = "127.0.0.1";
@@ -115,12 +128,12 @@ struct SshServed {
         };
         return q;
     }
-    void open(SshParams p) {
+    void open(SshParams p, std::optional<Endpoint> e = std::nullopt) {
         transport = std::make_unique<SshTransport>(events, std::move(p), questions());
-        transport->connect(kLoopback, host.port());
+        transport->connect(e ? *e : endpoint());
     }
-    int connect(SshParams p) {
-        open(std::move(p));
+    int connect(SshParams p, std::optional<Endpoint> e = std::nullopt) {
+        open(std::move(p), std::move(e));
         if (!waitFor([&] { return !events.connected.empty(); }, 15s)) return -1;
         return events.connected[0];
     }
@@ -130,11 +143,10 @@ struct SshServed {
 TEST(SshTransport, OpensAPtyWithTheSiteTerminalAndCarriesBig5BothWays) {
     // "中文" in Big5, then the host waits for the client's Big5 reply.
     SshServed s("send \xA4\xA4\xA4\xE5\\r\\n\nexpect \xA7\x41\n");
-    SshParams p = s.params();
-    p.terminalType = "VT220";
-    p.columns = 100;
-    p.rows = 30;
-    ASSERT_EQ(s.connect(p), 0) << s.transport->errorDetail();
+    // What the connection passes from the site's settings.
+    Endpoint e = s.endpoint();
+    e.options = {{"terminal", "VT220"}, {"columns", "100"}, {"rows", "30"}};
+    ASSERT_EQ(s.connect(s.params(), e), 0) << s.transport->errorDetail();
     testhost::Session session = s.host.session(0);
     EXPECT_EQ(session.user, "bbs");
     EXPECT_EQ(session.authMethod, "none");
@@ -305,7 +317,7 @@ TEST(SshTransport, BadHostsFailWithinTheTimeoutAndTheLoopKeepsRunning) {
             front = std::make_shared<SshFront>(o);
             ASSERT_TRUE(front->ready()) << front->error();
         }
-        ASSERT_TRUE(host.start(script(c.script), 0, nullptr, nullptr, front));
+        ASSERT_TRUE(host.start(script(c.script), 0, nullptr, nullptr, testhost::Loopback::Ipv4, front));
         Recorder events;
         SshParams p;
         p.host = "127.0.0.1";
@@ -316,7 +328,7 @@ TEST(SshTransport, BadHostsFailWithinTheTimeoutAndTheLoopKeepsRunning) {
         QElapsedTimer timer;
         timer.start();
         int loops = 0;
-        transport.connect(kLoopback, host.port());
+        transport.connect(loopback(host.port()));
         ASSERT_TRUE(waitFor([&] {
             ++loops;
             return !events.connected.empty();
@@ -367,7 +379,7 @@ TEST(SshTransport, ALargeStreamArrivesWholeInOrder) {
     sc.steps.push_back({testhost::StepKind::Close, "", 0});
     auto front = std::make_shared<SshFront>();
     testhost::TestHost host;
-    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, front));
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4, front));
     Recorder events;
     SshParams p;
     p.host = "127.0.0.1";
@@ -378,7 +390,7 @@ TEST(SshTransport, ALargeStreamArrivesWholeInOrder) {
         a(SshHostKeyAnswer::AcceptOnce);
     };
     SshTransport transport(events, p, q);
-    transport.connect(kLoopback, host.port());
+    transport.connect(loopback(host.port()));
     ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
     EXPECT_EQ(events.data.size(), big.size());
     EXPECT_TRUE(events.data == big);

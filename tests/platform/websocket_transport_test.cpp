@@ -57,7 +57,14 @@ struct WsServed {
         std::string error;
         std::shared_ptr<testhost::Front> front;
         if (websocket) front = std::make_shared<testhost::WebSocketFront>();
-        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, front)) << error;
+        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, testhost::Loopback::Ipv4, front)) << error;
+    }
+    Endpoint endpoint() const {
+        Endpoint e;
+        e.kind = TransportKind::WebSocket;
+        e.host = "127.0.0.1";
+        e.port = host.port();
+        return e;
     }
     WebSocketParams params() const {
         WebSocketParams p;
@@ -69,7 +76,7 @@ struct WsServed {
     }
     int connect(WebSocketParams p) {
         transport = std::make_unique<WebSocketTransport>(events, std::move(p));
-        transport->connect(0, host.port());
+        transport->connect(endpoint());
         if (!waitFor([&] { return !events.connected.empty(); }, 15s)) return -1;
         return events.connected[0];
     }
@@ -146,12 +153,16 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     sc.steps.push_back({testhost::StepKind::Send, big, 0});
     sc.steps.push_back({testhost::StepKind::Close, "", 0});
     testhost::TestHost host;
-    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, std::make_shared<testhost::WebSocketFront>()));
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4, std::make_shared<testhost::WebSocketFront>()));
     Recorder events;
     WebSocketParams p;
     p.host = "127.0.0.1";
     WebSocketTransport transport(events, p);
-    transport.connect(0, host.port());
+    Endpoint e;
+    e.kind = TransportKind::WebSocket;
+    e.host = "127.0.0.1";
+    e.port = host.port();
+    transport.connect(e);
     ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
     EXPECT_TRUE(events.data == big) << events.data.size() << " of " << big.size();
     EXPECT_LE(events.largestChunk, 4096u);

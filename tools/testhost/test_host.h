@@ -1,7 +1,7 @@
-// A test host on a loopback port: plays a Script on every accepted connection and records what each
-// client sent. It runs its own thread with plain POSIX sockets, so tests that drive the Qt event loop (or
-// plain blocking clients) can talk to it in the same process. start and stop belong to one thread and
-// nothing else may run during stop; the other members may be called from any thread.
+// A test host on a loopback port (127.0.0.1 or ::1): plays a Script on every accepted connection and
+// records what each client sent. It runs its own thread with plain POSIX sockets, so tests that drive the
+// Qt event loop (or plain blocking clients) can talk to it in the same process. start and stop belong to
+// one thread and nothing else may run during stop; the other members may be called from any thread.
 //
 // Without a Front the stream is the raw TCP stream (a telnet host). A Front (SSH, WebSocket) takes each
 // accepted socket, speaks its protocol and hands the script a local stream of the plain bytes, so the
@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace velmo::testhost {
+
+// Which loopback address the host listens on.
+enum class Loopback : uint8_t { Ipv4, Ipv6 };
 
 // What a Front learned about a client: its log-in and terminal (SSH), its request (WebSocket).
 struct Session {
@@ -67,10 +70,11 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    // Binds 127.0.0.1:port (0 picks a free port) and starts serving. False, with `error` set, when the
-    // port cannot be had or the host already runs.
+    // Binds 127.0.0.1:port, or [::1]:port (0 picks a free port) and starts serving. False, with `error`
+    // set, when the port cannot be had (or the machine has no IPv6 loopback) or the host already runs.
+    // A front, when given, speaks its protocol on every accepted socket before the script runs.
     bool start(Script script, uint16_t port = 0, std::string* error = nullptr, Log log = nullptr,
-               std::shared_ptr<Front> front = nullptr);
+               Loopback loopback = Loopback::Ipv4, std::shared_ptr<Front> front = nullptr);
     // Closes every connection and the port; what was recorded stays readable.
     void stop();
     uint16_t port() const { return port_; }
