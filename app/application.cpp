@@ -7,7 +7,9 @@
 #include "app/site_lines.h"
 #include "app/wire_features.h"
 #include "platform/network.h"
+#include "sites/file_io.h"
 #include "sites/ui/password_dialog.h"
+#include "sites/ui/transport_questions.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -22,12 +24,47 @@ constexpr int32_t kShowMinimizedPlacement = 2, kShowMinNoActive = 7, kMinimizePl
 
 } // namespace
 
+namespace {
+
+// SSH and WebSocket: the program's own files in configDir and the questions as dialogs over the frame.
+void setUpSecureKinds(PlatformNetwork& network, const std::string& configDir,
+                      std::function<QWidget*()> parent) {
+    network.ssh.ownKnownHosts = configDir + kKnownHostsFileName;
+    network.ssh.keepAliveSeconds = 60;
+    network.sshQuestions = sshDialogQuestions(parent);
+    const std::string certificates = configDir + kAcceptedCertificatesFileName;
+    if (std::optional<std::string> file = readWholeFile(certificates, 1u << 20)) {
+        const std::string& bytes = *file;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            if (end > start)
+                network.webSocket.acceptedCertificates.push_back(bytes.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    PlatformNetwork* n = &network;
+    network.webSocketQuestions =
+        webSocketDialogQuestions(parent, [n, certificates](const WebSocketCertificateQuestion& q) {
+            const std::string line = q.host + " " + q.fingerprint;
+            n->webSocket.acceptedCertificates.push_back(line);
+            std::string all;
+            for (const std::string& l : n->webSocket.acceptedCertificates) all += l + "\n";
+            writeFileAtomically(certificates, all, 0600);
+        });
+}
+
+} // namespace
+
 Application::Application(const AppPaths& paths, QString instanceName, NetworkServices* network)
     : paths_(paths), instanceName_(instanceName.isEmpty() ? defaultInstanceName() : std::move(instanceName)),
       network_(network) {
     if (!network_) {
         ownedNetwork_ = std::make_unique<PlatformNetwork>();
         network_ = ownedNetwork_.get();
+        setUpSecureKinds(static_cast<PlatformNetwork&>(*ownedNetwork_), paths_.configDir,
+                         [this]() -> QWidget* { return frame_.get(); });
     }
 }
 

@@ -25,6 +25,10 @@ inline constexpr const char* kUiFileName = "UI";
 inline constexpr const char* kHistoryFileName = "History";
 inline constexpr const char* kExitLogFileName = "ExitLog";
 inline constexpr const char* kHomepageFileName = "Homepage";
+// SSH host keys the user chose to trust (OpenSSH's known_hosts form), checked after ~/.ssh/known_hosts.
+inline constexpr const char* kKnownHostsFileName = "known_hosts";
+// Certificates the user accepted for WebSocket hosts: one "host digest" line each.
+inline constexpr const char* kAcceptedCertificatesFileName = "certificates";
 inline constexpr const char* kIconsFileName = "Icons.bmp";
 inline constexpr const char* kToolbarFileName = "Toolbar.bmp";
 

@@ -21,13 +21,6 @@
 
 namespace velmo {
 
-// Failures of SSH itself; the numbers only need to differ from the socket ones.
-inline constexpr int kErrorSshProtocol = 20001;        // no common algorithm, garbage, a broken handshake
-inline constexpr int kErrorSshAuthFailed = 20002;      // every offered method failed or was cancelled
-inline constexpr int kErrorSshHostKeyChanged = 20003;  // known_hosts holds another key for this host
-inline constexpr int kErrorSshHostKeyRejected = 20004; // the user did not accept an unknown key
-inline constexpr int kErrorSshChannel = 20005;         // the host refused the session, PTY or shell
-
 struct SshHostKeyQuestion {
     std::string host;
     uint16_t port = 22;

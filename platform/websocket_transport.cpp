@@ -128,7 +128,8 @@ void WebSocketTransport::onSslErrors(const QList<QSslError>& errors) {
         certificate = socket_->sslConfiguration().peerCertificate();
     std::string digest = certificate.isNull() ? std::string() : digestOf(certificate);
     const auto& accepted = params_.acceptedCertificates;
-    if (!digest.empty() && std::find(accepted.begin(), accepted.end(), digest) != accepted.end()) {
+    const std::string entry = params_.host + " " + digest;
+    if (!digest.empty() && std::find(accepted.begin(), accepted.end(), entry) != accepted.end()) {
         socket_->ignoreSslErrors();
         return;
     }
@@ -156,7 +157,7 @@ void WebSocketTransport::onSslErrors(const QList<QSslError>& errors) {
             fail(kErrorTlsCertificate);
             return;
         }
-        params_.acceptedCertificates.push_back(digest);
+        params_.acceptedCertificates.push_back(params_.host + " " + digest);
         allowedErrors_ = seen;
         open();
     });

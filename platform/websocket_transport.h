@@ -25,9 +25,6 @@ class QWebSocket;
 
 namespace velmo {
 
-inline constexpr int kErrorTlsCertificate = 20010;     // the certificate did not verify and was not accepted
-inline constexpr int kErrorWebSocketHandshake = 20011; // the host did not upgrade the connection
-
 // What a stream needs besides its endpoint. The endpoint gives host, port and path, and among its
 // options "secure" ("1": wss://) and "origin", which override the fields here.
 struct WebSocketParams {
@@ -36,7 +33,8 @@ struct WebSocketParams {
     uint16_t port = 80;
     std::string path = "/";
     std::string origin; // empty: no Origin header
-    // SHA-256 digests (lower-case hex) of certificates the user accepted for this host.
+    // Certificates the user accepted, each "host digest" (the SHA-256 in lower-case hex): one is let
+    // through only for the host it was accepted for.
     std::vector<std::string> acceptedCertificates;
     int timeoutSeconds = 20;
 };

@@ -17,6 +17,29 @@ namespace {
 // "連線失敗!" in Big5, then two spaces.
 constexpr std::string_view kConnectFailedText = "\xb3\x73\xbd\x75\xa5\xa2\xb1\xd1!  ";
 
+// What follows it for the failures only SSH and WebSocket have (Big5); socket failures read as telnet's.
+std::string_view connectFailureReason(int error) {
+    switch (error) {
+    case kErrorSshAuthFailed:
+        return "\xB5\x6E\xA4\x4A\xA5\xA2\xB1\xD1"; // 登入失敗
+    case kErrorSshHostKeyChanged:                  // 主機金鑰已變更，拒絕連線！
+        return "\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F\xA4\x77\xC5\xDC\xA7\xF3\xA1\x41\xA9\xDA\xB5\xB4\xB3\x73"
+               "\xBD\x75\xA1\x49";
+    case kErrorSshHostKeyRejected:
+        return "\xA5\xBC\xB1\xB5\xA8\xFC\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F"; // 未接受主機金鑰
+    case kErrorSshProtocol:
+        return "SSH \xA8\xF3\xA9\x77\xBF\xF9\xBB\x7E"; // SSH 協定錯誤
+    case kErrorSshChannel:
+        return "SSH \xA4\x75\xA7\x40\xB6\xA5\xAC\x71\xB3\x51\xA9\xDA"; // SSH 工作階段被拒
+    case kErrorTlsCertificate:
+        return "\xBE\xCC\xC3\xD2\xB5\x4C\xAA\x6B\xC5\xE7\xC3\xD2"; // 憑證無法驗證
+    case kErrorWebSocketHandshake:
+        return "WebSocket \xA5\xE6\xB4\xA4\xA5\xA2\xB1\xD1"; // WebSocket 交握失敗
+    default:
+        return {};
+    }
+}
+
 AppOptions& optionsOf(ConnectionList& list) {
     static AppOptions fallback; // lists set up without options (tools, tests)
     return list.options ? *list.options : fallback;
@@ -115,11 +138,20 @@ void applyReloadedGeometry(TermConnection& c) {
     c.settings.scrollbackLines = b.scrollbackLines;
 }
 
-void connectFailed(LiveConnection& c) {
+void connectFailed(LiveConnection& c, int error) {
     ScreenBuffer& b = c.screen;
     LineRef top = b.line(b.firstScreenLine);
-    std::memcpy(top.chars(), kConnectFailedText.data(),
-                std::min<size_t>(kConnectFailedText.size(), static_cast<size_t>(b.columns)));
+    std::string text(kConnectFailedText);
+    text += connectFailureReason(error);
+    // A double-byte character that does not fit whole is left out.
+    size_t fit = std::min(text.size(), static_cast<size_t>(b.columns));
+    size_t end = 0;
+    while (end < fit) {
+        const size_t width = static_cast<uint8_t>(text[end]) >= 0x80 ? 2 : 1;
+        if (end + width > fit) break;
+        end += width;
+    }
+    std::memcpy(top.chars(), text.data(), end);
     dropTransport(c);
     c.state = Disconnected;
     setTabImage(c, kTabDisconnected);
@@ -138,7 +170,7 @@ void connectSucceeded(LiveConnection& c) {
 
 void onConnect(LiveConnection& c, int error) {
     if (error != 0)
-        connectFailed(c);
+        connectFailed(c, error);
     else
         connectSucceeded(c);
 }

@@ -37,6 +37,14 @@ inline constexpr int kErrorOffline = 10057; // the online check failed; nothing 
 inline constexpr int kErrorTimedOut = 10060;
 inline constexpr int kErrorConnectionRefused = 10061;
 inline constexpr int kErrorHostUnreachable = 10065;
+// Failures of the SSH and WebSocket kinds themselves; they only need to differ from the socket ones.
+inline constexpr int kErrorSshProtocol = 20001;        // no common algorithm, garbage, a broken handshake
+inline constexpr int kErrorSshAuthFailed = 20002;      // every offered method failed or was cancelled
+inline constexpr int kErrorSshHostKeyChanged = 20003;  // known_hosts holds another key for this host
+inline constexpr int kErrorSshHostKeyRejected = 20004; // the user did not accept an unknown key
+inline constexpr int kErrorSshChannel = 20005;         // the host refused the session, PTY or shell
+inline constexpr int kErrorTlsCertificate = 20010;     // the certificate did not verify and was not accepted
+inline constexpr int kErrorWebSocketHandshake = 20011; // the host did not upgrade the connection
 
 // The most a transport delivers in one onReceived (TCP: one recv per read event).
 inline constexpr size_t kReceiveBufferSize = 4096;

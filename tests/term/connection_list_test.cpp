@@ -1,8 +1,8 @@
 #include "term/connection_list.h"
 
+#include "common/big5_codec.h"
 #include "sites/keymap.h"
 #include "sites/site_tree.h"
-#include "common/big5_codec.h"
 #include "tests/term/connection_fixture.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +151,26 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         EXPECT_GT(frame.invalidateAllCount, repaints) << k.what; // it is the current tab
         EXPECT_TRUE(net.transports.empty()) << k.what;
         EXPECT_TRUE(frame.addresses.empty()) << k.what;
+        destroy(list, c);
+    }
+}
+
+// SSH and WebSocket failures say what went wrong after the message; socket failures read as telnet's.
+TEST_F(Opening, SecureKindFailuresSayWhyAfterTheMessage) {
+    const std::pair<int, const char*> cases[] = {
+        {kErrorSshHostKeyChanged, "主機金鑰已變更，拒絕連線！"},
+        {kErrorSshAuthFailed, "登入失敗"},
+        {kErrorSshHostKeyRejected, "未接受主機金鑰"},
+        {kErrorSshProtocol, "SSH 協定錯誤"},
+        {kErrorTlsCertificate, "憑證無法驗證"},
+        {kErrorWebSocketHandshake, "WebSocket 交握失敗"},
+        {kErrorConnectionRefused, ""},
+    };
+    for (const auto& [error, reason] : cases) {
+        TermConnection& c = open("127.0.0.1", "22", "site " + std::to_string(error));
+        net.last()->connected(error);
+        const std::string expected = *reason ? kFailed + "  " + utf8ToBig5(reason) : kFailed;
+        EXPECT_EQ(topLine(c), expected) << error;
         destroy(list, c);
     }
 }

@@ -16,7 +16,7 @@ namespace velmo::testhost {
 namespace {
 
 // A client that stops talking in the middle of the handshake gives up its thread after this.
-constexpr long kHandshakeSeconds = 10;
+constexpr long kHandshakeSeconds = 60;
 constexpr int kMaxAuthAttempts = 20;
 
 int offeredMethods(SshAuth auth) {

@@ -1,0 +1,52 @@
+// What the SSH and WebSocket transports ask the user, as dialogs: an unknown host key (its type and
+// SHA-256 fingerprint; trust and remember, trust this once, or refuse), the password or the prompts of a
+// keyboard-interactive log-in, and a certificate that does not verify. Each dialog is modal and
+// answers when the user closes it; nothing answers for the user, so a connection waits as long as the
+// dialog is open. Secrets typed here are handed on once and cleared from the edits.
+#pragma once
+
+#include "platform/ssh_transport.h"
+#include "platform/websocket_transport.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+
+namespace velmo {
+
+// The host-key question as a message box: "信任並記住", "僅此一次", "拒絕" (Escape).
+SshHostKeyAnswer askSshHostKey(const SshHostKeyQuestion& q, QWidget* parent = nullptr);
+
+// One line edit per prompt (hidden unless the host asks for echo).
+class CSshLoginDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSshLoginDlg(const SshPromptQuestion& q, QWidget* parent = nullptr);
+    const std::vector<QLineEdit*>& edits() const { return edits_; }
+    // The answers as typed (UTF-8), the edits cleared.
+    std::vector<std::string> takeAnswers();
+
+private:
+    std::vector<QLineEdit*> edits_;
+};
+
+std::optional<std::vector<std::string>> askSshPrompts(const SshPromptQuestion& q, QWidget* parent = nullptr);
+
+// "接受" or "拒絕" (the default) for a certificate that does not verify.
+bool askCertificate(const WebSocketCertificateQuestion& q, QWidget* parent = nullptr);
+
+// The transports' question callbacks, showing the dialogs above over `parent`.
+SshQuestions sshDialogQuestions(std::function<QWidget*()> parent);
+// `accepted` hears of every certificate the user accepts, to keep it for the host.
+WebSocketQuestions
+webSocketDialogQuestions(std::function<QWidget*()> parent,
+                         std::function<void(const WebSocketCertificateQuestion&)> accepted);
+
+} // namespace velmo

@@ -1,0 +1,84 @@
+// The SSH and WebSocket question dialogs, answered from a timer.
+#include "sites/ui/transport_questions.h"
+#include "tests/app/modal_driver.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+using test::ModalDriver;
+
+ModalDriver::Action clickButtonNamed(const QString& text) {
+    return [text](QWidget* w) {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+        }
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    };
+}
+
+TEST(TransportQuestions, HostKeyQuestionShowsTypeAndFingerprintAndEachButtonAnswers) {
+    SshHostKeyQuestion q{"bbs.example.org", 22, "ssh-ed25519", "SHA256:abcDEF"};
+    const std::pair<const char*, SshHostKeyAnswer> cases[] = {
+        {"信任並記住", SshHostKeyAnswer::AcceptAndSave},
+        {"僅此一次", SshHostKeyAnswer::AcceptOnce},
+        {"拒絕", SshHostKeyAnswer::Reject},
+        {"", SshHostKeyAnswer::Reject}, // closed without a choice
+    };
+    for (const auto& [button, answer] : cases) {
+        SCOPED_TRACE(button);
+        ModalDriver driver({clickButtonNamed(QString::fromUtf8(button))});
+        EXPECT_EQ(askSshHostKey(q), answer);
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].title, QStringLiteral("主機金鑰"));
+        EXPECT_TRUE(driver.seen[0].text.contains("ssh-ed25519"));
+        EXPECT_TRUE(driver.seen[0].text.contains("SHA256:abcDEF"));
+        EXPECT_TRUE(driver.seen[0].text.contains("bbs.example.org:22"));
+    }
+}
+
+TEST(TransportQuestions, PromptsAreAnsweredOnOkAndClearedFromTheEdits) {
+    SshPromptQuestion q;
+    q.host = "h";
+    q.user = "bbs";
+    q.prompts = {{"Password: ", false}, {"Code: ", true}};
+    std::vector<QLineEdit*> seenEdits;
+    ModalDriver driver({[&](QWidget* w) {
+        auto* d = qobject_cast<CSshLoginDlg*>(w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->edits().size(), 2u);
+        EXPECT_EQ(d->edits()[0]->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->edits()[1]->echoMode(), QLineEdit::Normal);
+        d->edits()[0]->setText(QStringLiteral("密碼"));
+        d->edits()[1]->setText("123");
+        seenEdits = d->edits();
+        d->accept();
+    }});
+    std::optional<std::vector<std::string>> a = askSshPrompts(q);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, (std::vector<std::string>{"密碼", "123"}));
+
+    ModalDriver cancel; // every window rejected
+    EXPECT_FALSE(askSshPrompts(q));
+}
+
+TEST(TransportQuestions, CertificateIsRefusedUnlessAccepted) {
+    WebSocketCertificateQuestion q{"ws.example.org", 443, "CN=x", "CN=y", "ab12", "self-signed\n"};
+    for (const auto& [button, accepted] :
+         {std::pair{"接受", true}, std::pair{"拒絕", false}, std::pair{"", false}}) {
+        ModalDriver driver({clickButtonNamed(QString::fromUtf8(button))});
+        EXPECT_EQ(askCertificate(q), accepted) << button;
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_TRUE(driver.seen[0].text.contains("ab12"));
+    }
+}
+
+} // namespace
+} // namespace velmo
