@@ -2,7 +2,10 @@
 // memory, descriptors and threads stay out of the figures:
 // - 100 connections at once, each receiving a scrolling Big5 stream: total throughput, and the longest
 //   time one event kept the GUI thread busy;
-// - 1000 drop-and-reconnect cycles of one connection: heap in use and open descriptors before and after.
+// - 1000 drop-and-reconnect cycles of one connection: heap in use and open descriptors before and after
+//   (telnet, and SSH with fewer cycles);
+// - a 10 MB Big5 stream over telnet, SSH and WebSocket in the same run: throughput of each;
+// - 20 SSH sessions at once receiving: the longest time one event kept the GUI thread busy.
 #include "bench/connections_timing.h"
 #include "platform/network.h"
 #include "sites/options.h"
@@ -54,11 +57,15 @@ struct HostProcess {
     uint16_t port = 0;
     int accepted = 0;
 
-    bool start(const std::string& script) {
+    bool start(const std::string& script, TransportKind kind = TransportKind::Telnet) {
         const auto path = benchDir() / "script";
         std::ofstream(path, std::ios::binary) << script;
         process.setProgram(QString::fromStdString(VELMO_BIN_DIR "/velmo-testhost"));
-        process.setArguments({QString::fromStdString(path.string())});
+        QStringList arguments;
+        if (kind == TransportKind::Ssh) arguments << "--ssh";
+        if (kind == TransportKind::WebSocket) arguments << "--websocket";
+        arguments << QString::fromStdString(path.string());
+        process.setArguments(arguments);
         process.start();
         if (!process.waitForStarted(5000)) return false;
         while (process.waitForReadyRead(5000)) {
@@ -105,6 +112,13 @@ struct Setup {
         list.options = &options;
         list.keyboardDir = VELMO_BIN_DIR "/keyboard/";
         options.defaultSite.scrollbackLines = 1000;
+        // Every test host has a new key: trusted without asking, and no key of the user's is tried.
+        network.ssh.knownHosts = "/dev/null";
+        network.ssh.publicKey = false;
+        network.sshQuestions.hostKey = [](const SshHostKeyQuestion&,
+                                          std::function<void(SshHostKeyAnswer)> a) {
+            a(SshHostKeyAnswer::AcceptOnce);
+        };
     }
     ~Setup() { destroyAllConnections(list); }
 };
@@ -163,6 +177,98 @@ BENCHMARK(hundredConnectionsReceiving)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// The connection's address form of each kind for the test host on `port`.
+const char* kindName(TransportKind kind) {
+    return kind == TransportKind::Ssh ? "ssh" : kind == TransportKind::WebSocket ? "websocket" : "telnet";
+}
+std::string benchAddress(TransportKind kind) {
+    return kind == TransportKind::Ssh         ? "bbs@127.0.0.1"
+           : kind == TransportKind::WebSocket ? "ws://127.0.0.1/bbs"
+                                              : "127.0.0.1";
+}
+
+bool allDisconnected(const ConnectionList& list) {
+    for (auto& c : list.connections)
+        if (c->state != Disconnected) return false;
+    return true;
+}
+
+// One connection receiving a 10 MB Big5 stream, over each kind in turn.
+void bigStreamThroughput(benchmark::State& state) {
+    const auto kind = static_cast<TransportKind>(state.range(0));
+    state.SetLabel(kindName(kind));
+    const std::string stream = scrollingBig5(10u << 20);
+    const auto file = benchDir() / "big_stream";
+    std::ofstream(file, std::ios::binary) << stream;
+    HostProcess host;
+    if (!host.start("send-file " + file.string() + "\nclose\n", kind)) {
+        state.SkipWithError("the test host did not start");
+        return;
+    }
+    for (auto _ : state) {
+        Setup s;
+        s.options.defaultSite.autoReconnect = 0;
+        resetEventTiming();
+        const auto start = std::chrono::steady_clock::now();
+        openConnection(s.list, benchAddress(kind), "bench", std::to_string(host.port), "", Origin::User,
+                       kind);
+        if (!runUntil([&] { return allDisconnected(s.list); }, std::chrono::seconds(120))) {
+            state.SkipWithError("the stream did not end in time");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["longest_event_ms"] = eventTiming().longestSeconds * 1000;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(bigStreamThroughput)
+    ->Arg(static_cast<int>(TransportKind::Telnet))
+    ->Arg(static_cast<int>(TransportKind::Ssh))
+    ->Arg(static_cast<int>(TransportKind::WebSocket))
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// 20 SSH sessions at once, each receiving a scrolling stream: the GUI thread's longest event.
+void sshSessionsReceiving(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string stream = scrollingBig5(static_cast<size_t>(state.range(1)));
+    const auto file = benchDir() / "ssh_stream";
+    std::ofstream(file, std::ios::binary) << stream;
+    HostProcess host;
+    if (!host.start("send-file " + file.string() + "\nclose\n", TransportKind::Ssh)) {
+        state.SkipWithError("the test host did not start");
+        return;
+    }
+    for (auto _ : state) {
+        Setup s;
+        s.options.defaultSite.autoReconnect = 0;
+        resetEventTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            openConnection(s.list, benchAddress(TransportKind::Ssh), "bench", std::to_string(host.port), "",
+                           Origin::User, TransportKind::Ssh);
+        if (!runUntil([&] { return allDisconnected(s.list); }, std::chrono::seconds(120))) {
+            state.SkipWithError("the streams did not end in time");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const EventTiming& t = eventTiming();
+        state.counters["longest_event_ms"] = t.longestSeconds * 1000;
+        state.counters["mean_event_us"] = t.events ? t.totalSeconds / static_cast<double>(t.events) * 1e6 : 0;
+        state.counters["events"] = static_cast<double>(t.events);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * count *
+                            static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(sshSessionsReceiving)
+    ->Args({20, 1 << 20})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 size_t openDescriptors() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -184,8 +290,10 @@ struct ConnectCounter final : ConnectionEvents {
 
 void dropAndReconnectCycles(benchmark::State& state) {
     const int cycles = static_cast<int>(state.range(0));
+    const auto kind = static_cast<TransportKind>(state.range(1));
+    state.SetLabel(kindName(kind));
     HostProcess host;
-    if (!host.start("send \\e[2J\\e[1;1H" + std::string(kBig5Sample) + "\nclose\n")) {
+    if (!host.start("send \\e[2J\\e[1;1H" + std::string(kBig5Sample) + "\nclose\n", kind)) {
         state.SkipWithError("the test host did not start");
         return;
     }
@@ -205,7 +313,8 @@ void dropAndReconnectCycles(benchmark::State& state) {
             return ok;
         };
         s.options.defaultSite.autoReconnect = 0;
-        openConnection(s.list, "127.0.0.1", "cycle", std::to_string(host.port), "");
+        openConnection(s.list, benchAddress(kind), "cycle", std::to_string(host.port), "", Origin::User,
+                       kind);
         runUntil([&] { return s.list.connections.front()->state == Disconnected; }, std::chrono::seconds(30));
         if (!cycle(20)) { // warm up: every allocation that is kept has been made
             state.SkipWithError("warm-up cycles did not finish");
@@ -230,7 +339,12 @@ void dropAndReconnectCycles(benchmark::State& state) {
         state.counters["longest_event_ms"] = eventTiming().longestSeconds * 1000;
     }
 }
-BENCHMARK(dropAndReconnectCycles)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(dropAndReconnectCycles)
+    ->Args({1000, static_cast<int>(TransportKind::Telnet)})
+    ->Args({300, static_cast<int>(TransportKind::Ssh)})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmo::bench

@@ -57,11 +57,14 @@ std::string methodNames(int methods) {
 struct SshTransport::Shared {
     std::mutex m;
     std::condition_variable cv;
-    SshTransport* owner = nullptr; // posts go to its context_, which outlives the worker
+    SshTransport* owner = nullptr; // posts go to its context_, and only until close sets `closing`
     SshParams params;
     std::vector<SocketAddress> addresses;
     int wake = -1; // eventfd the worker polls beside its socket
-    int fd = -1;   // the worker's socket while it has one; close shuts it down to end blocking calls
+    ~Shared() {
+        if (wake >= 0) ::close(wake);
+    }
+    int fd = -1; // the worker's socket while it has one; close shuts it down to end blocking calls
     bool closing = false;
     std::thread worker;
 
@@ -727,8 +730,10 @@ void SshTransport::start(std::vector<SocketAddress> addresses) {
         s.postLocked();
         return;
     }
-    Shared* raw = shared_.get();
-    s.worker = std::thread([raw] { Session(*raw).run(); });
+    // The worker holds the state too: after close it finishes on its own (a polite disconnect, freeing
+    // libssh's session) without the GUI thread waiting for it.
+    std::shared_ptr<Shared> held = shared_;
+    s.worker = std::thread([held] { Session(*held).run(); });
 }
 
 size_t SshTransport::send(const uint8_t* data, size_t size) {
@@ -772,8 +777,8 @@ void SshTransport::close() {
         if (shared_->wake >= 0) shared_->kick();
     }
     shared_->cv.notify_all();
-    if (shared_->worker.joinable()) shared_->worker.join();
-    if (shared_->wake >= 0) ::close(shared_->wake);
+    // Once closing is set the worker posts nothing more and touches nothing of this object.
+    if (shared_->worker.joinable()) shared_->worker.detach();
     // Unread received bytes are dropped with the rest.
     wipeSecret(shared_->outbox);
     shared_.reset();
