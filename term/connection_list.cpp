@@ -190,6 +190,10 @@ void beforeReceive(LiveConnection& c) {
     }
 }
 
+bool reconnectsHeld(const ConnectionList& list) {
+    return list.reconnectsHeld && list.reconnectsHeld();
+}
+
 void closeReceived(LiveConnection& c) {
     ConnectionList& list = c.list;
     dropTransport(c);
@@ -198,7 +202,8 @@ void closeReceived(LiveConnection& c) {
     const SiteSettings& s = c.settings;
     if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
         s.reconnectDelaySeconds == 0) {
-        reconnect(list, c, Origin::Automatic);
+        // A held reconnect is made by the tick once the hold ends.
+        if (!reconnectsHeld(list)) reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
         makeCurrent(list, &c);
         requestTabClose(list, c);
@@ -216,6 +221,7 @@ void tickConnection(LiveConnection& c) {
         tickPendingSends(c);
     } else if (c.state == Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
+        if (reconnectsHeld(c.list)) return;
         if (s.reconnectDelaySeconds > 0)
             --s.reconnectDelaySeconds;
         else
