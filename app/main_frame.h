@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class QTimer;
 
 namespace velmo {
 
+class BellSound;
+class SettingsCommands;
 struct AppOptions;
 struct ConnectionList;
 class ConnectionTabs;
@@ -158,8 +161,12 @@ public:
     void recentConnectionsChanged(const std::vector<std::string>& entries) override;
     uint8_t shiftCtrlState() const override;
 
-    // The in-memory flag of command 32783.
+    // The in-memory flag of command 32783; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
+    void setBellJumps(bool on) { bellJumps_ = on; }
+    // Commands 32785, 32874, 32795 and 32812, and the bell's sound.
+    SettingsCommands& settingsCommands() { return *settings_; }
+    BellSound& bellSound() { return *bellSound_; }
 
 signals:
     // The exit sequence has run and the window closed.
@@ -207,6 +214,9 @@ private:
 
     QMenuBar* uiMenuBar_ = nullptr;
     std::vector<AcceleratorRecord> accelerators_;
+
+    BellSound* bellSound_ = nullptr;
+    std::unique_ptr<SettingsCommands> settings_;
 
     bool bellJumps_ = false;
     bool exitDone_ = false;

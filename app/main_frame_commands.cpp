@@ -4,6 +4,7 @@
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/settings_commands.h"
 #include "app/site_lines.h"
 #include "app/status_text.h"
 #include "sites/options.h"
@@ -80,6 +81,7 @@ bool MainFrame::frameCommand(int command) {
         toggleDbcs(command);
         return true;
     }
+    if (settings_->run(command)) return true;
     switch (command) {
     case cmd::CloseTab:
         closeCurrentTab();

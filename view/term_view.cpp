@@ -263,11 +263,11 @@ void TermView::setBackgroundPicture(const QImage& picture, bool screenCoordinate
     invalidateAll();
 }
 
-void TermView::prepareBackground(const QImage& desktop) {
+void TermView::prepareBackground(const std::optional<QImage>& desktop) {
     pictureSource_ = QImage();
     const int mode = usableBackgroundMode(options_);
     if (mode == kBackgroundDesktop) {
-        pictureSource_ = desktop.isNull() ? captureDesktop() : desktop;
+        pictureSource_ = desktop ? *desktop : captureDesktop();
     } else if (mode != kBackgroundNone) {
         pictureSource_ = loadBackgroundFile(options_.backgroundImagePath);
         if (pictureSource_.isNull()) {

@@ -91,10 +91,10 @@ public:
     // The prepared background picture; null image: none. With `screenCoordinates` it is the desktop and
     // is addressed by the client's screen position.
     void setBackgroundPicture(const QImage& picture, bool screenCoordinates);
-    // (Re)builds the picture from the background options. Mode 1 uses `desktop`, or captures the desktop
-    // now when it is null (no picture where the desktop cannot be read). A picture file that cannot be
+    // (Re)builds the picture from the background options. Mode 1 uses `desktop` (a null one: no
+    // picture), or captures the desktop now when none is given. A picture file that cannot be
     // loaded is reported once and turns the mode off; its path stays. Resizes rebuild modes 3 and 4.
-    void prepareBackground(const QImage& desktop = QImage());
+    void prepareBackground(const std::optional<QImage>& desktop = std::nullopt);
     const QImage& backgroundPicture() const { return picture_; }
 
     const ViewMetrics& metrics() const { return metrics_; }
