@@ -14,11 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QRadioButton>
-#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -229,8 +229,8 @@ TEST(HyperLinkPage, SavedRowsAreSortedAndMailRowComputed) {
     ASSERT_EQ(o.linkTypes.rows.size(), 9u);
     std::vector<std::string> schemes;
     for (const LinkType& t : o.linkTypes.rows) schemes.push_back(t.scheme);
-    EXPECT_EQ(schemes,
-              (std::vector<std::string>{"@", "ed2k", "ftp", "gopher", "http", "https", "mms", "rtsp", "telnet"}));
+    EXPECT_EQ(schemes, (std::vector<std::string>{"@", "ed2k", "ftp", "gopher", "http", "https", "mms", "rtsp",
+                                                 "telnet"}));
     EXPECT_EQ(o.linkTypes.rows[3].underlineColor, kNewLinkColour);
     EXPECT_EQ(o.linkTypes.rows[3].program, "/usr/bin/lynx");
     EXPECT_EQ(o.linkTypes.mailRow, 0);
