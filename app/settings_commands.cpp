@@ -48,6 +48,11 @@ OptionChanges compareOptions(const AppOptions& before, const AppOptions& after) 
 
 SettingsCommands::SettingsCommands(MainFrame& frame, BellSound& sound) : frame_(frame), sound_(sound) {}
 
+bool SettingsCommands::handles(int command) {
+    return command == cmd::Options || command == cmd::SiteSettings || command == cmd::Colours ||
+           command == cmd::Background;
+}
+
 bool SettingsCommands::run(int command) {
     switch (command) {
     case cmd::Options:

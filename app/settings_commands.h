@@ -31,6 +31,8 @@ class SettingsCommands {
 public:
     SettingsCommands(MainFrame& frame, BellSound& sound);
 
+    // Whether the command is one of these four.
+    static bool handles(int command);
     // True when the command is one of these four (it has then run).
     bool run(int command);
 

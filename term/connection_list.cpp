@@ -205,7 +205,7 @@ void closeReceived(LiveConnection& c) {
         // A held reconnect is made by the tick once the hold ends.
         if (!reconnectsHeld(list)) reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
-        makeCurrent(list, &c);
+        if (list.currentConnection != &c) makeCurrent(list, &c); // the tab viewed before stays previous
         requestTabClose(list, c);
     }
 }
@@ -397,8 +397,8 @@ void tick(ConnectionList& list) {
 void makeCurrent(ConnectionList& list, TermConnection* term) {
     LiveConnection* c = findLive(list, term);
     if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    list.previousConnection = list.currentConnection; // also when it stays current
     if (c == list.currentConnection) return;
-    list.previousConnection = list.currentConnection;
     list.currentConnection = c;
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);

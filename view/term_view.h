@@ -47,13 +47,17 @@ public:
     ~TermView() override;
 
     ViewHooks& hooks() { return hooks_; }
-    // The list Enter reconnects a closed tab through; may stay null.
+    // The program's connections: the view shows their current connection (makeCurrent is its one
+    // writer) and reconnects a closed tab through them on Enter. May stay null (tools, tests).
     void setConnectionList(ConnectionList* list) { list_ = list; }
 
-    // The tab switch: the connection shown from now on (null: no tab). Recomputes the metrics when the
-    // connection has a geometry, repaints, places the caret, updates the scroll bar.
+    // The tab switch, after the current connection changed: recomputes the metrics when the connection
+    // has a geometry, repaints, places the caret, updates the scroll bar.
+    void currentChanged();
+    // A view without a connection list shows what it is given (null: nothing), then as currentChanged.
     void showConnection(TermConnection* c);
-    TermConnection* connection() const { return connection_; }
+    // The list's current connection, or for a view without a list the one it was given.
+    TermConnection* connection() const;
 
     // ConnectionEvents, forwarded by the frame. Rows of placeCaret are 1-based from the view's top;
     // those of invalidateCells 0-based.
@@ -135,7 +139,7 @@ private:
 
     AppOptions& options_;
     ConnectionList* list_ = nullptr;
-    TermConnection* connection_ = nullptr;
+    TermConnection* shown_ = nullptr; // only without a list
     ViewHooks hooks_;
     ScreenFont font_;
     bool fontLoaded_ = false;
