@@ -128,6 +128,7 @@ void MainFrame::buildChildren() {
     view_->hooks().refreshConnectionTime = [this] { refreshStatusText(); };
     view_->hooks().keys.openLastConnection = [this] { runCommand(cmd::HistoryFirst); };
     view_->hooks().keys.toggleInsertMode = [this] { runCommand(cmd::InsertMode); };
+    wireViewSelection();
 
     status_ = new StatusText(client_);
     status_->setFont(ui);

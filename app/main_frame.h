@@ -160,6 +160,7 @@ public:
     void placeCaret(TermConnection& c, int column, int row, bool visible) override;
     void hideCaret(TermConnection& c) override;
     void showCaret(TermConnection& c) override;
+    bool lineHasLink(const uint8_t* chars, int columns) override;
     void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
     void invalidateAll(TermConnection& c) override;
     void updateNow(TermConnection& c) override;
@@ -204,6 +205,9 @@ private:
     void onTimer();
     // The frame's own action for a command, or empty when the frame has none.
     std::function<void()> frameAction(int command);
+    // The view's link opener and context menu (main_frame_selection.cpp).
+    void wireViewSelection();
+    void showViewContextMenu(const QPoint& globalPos, const std::string& link);
     void attachMenuUpdates(QMenu* menu);
     void updateMenuTree(QMenu* menu);
     bool translateAccelerator(QKeyEvent* event, bool run);

@@ -2,12 +2,14 @@
 
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
 
 namespace velmo {
 
 void wireFeatures(MainFrame& frame) {
     FrameFeatures& f = frame.features();
+    f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -18,7 +20,6 @@ void wireFeatures(MainFrame& frame) {
 
 const std::vector<std::string_view>& featuresNotBuilt() {
     static const std::vector<std::string_view> names = {
-        "viewCommand",        // view commands: copy, paste, find, site list, ...
         "openAnsiFile",       // ANSI editor documents from files
         "addToAddressList",   // the address bar
         "refreshAddressText", //

@@ -75,6 +75,11 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
         if (list_) reconnect(*list_, c);
     };
     hooks_.keys.scrollView = [this](ScrollCode code) { scrollView(code); };
+    hooks_.links.findLink = [this](const char* text) {
+        return findLink(std::string_view(text), options_.linkTypes);
+    };
+    hooks_.links.linkTypeOf = [this](std::string_view link) { return linkTypeOf(link, options_.linkTypes); };
+    setupSelection();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
     if (!options_.fontFollowsWindow) {
         loadFont();

@@ -4,19 +4,27 @@
 // the public method of the same name.
 #pragma once
 
+#include "common/big5_codec.h"
 #include "sites/options.h"
 #include "term/term_connection.h"
 #include "view/key_input.h"
 #include "view/link_hooks.h"
+#include "view/link_open.h"
 #include "view/screen_font.h"
+#include "view/selection_cells.h"
 #include "view/terminal_painter.h"
 #include "view/view_metrics.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QImage>
 #include <QRegion>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+
+class QTimer;
 
 namespace velmo {
 
@@ -38,7 +46,21 @@ struct ViewHooks {
     // What keys start: reconnecting (through the connection list by default), scrolling (the view's
     // own by default), Enter with no tab open and Insert in a document (nothing by default).
     KeyActions keys;
+    // Where opened links go: the open request (telnet links, addresses) and the desktop.
+    LinkOpeners linkOpeners;
+    // The context menu at a screen point, with the link under it (empty: none); empty: no menu.
+    std::function<void(const QPoint& globalPos, const std::string& link)> contextMenu;
+    // The file of the send-text-file command; empty: the open-file dialog. An empty name: cancelled.
+    std::function<QString()> chooseTextFile;
+    // A message for the user; empty: a message box.
+    std::function<void(const QString& text)> showMessage;
 };
+
+// Commands 32888-32891: what the selected text is opened as.
+enum class OpenSelectionAs : uint8_t { Text, Http, Address, Ftp };
+
+// Text files sent by command 32779 are read whole; larger ones are refused with a message.
+inline constexpr qint64 kMaxSentFileBytes = 1024 * 1024;
 
 class TermView : public QAbstractScrollArea {
     Q_OBJECT
@@ -92,6 +114,29 @@ public:
     void sendCursorLeft();
     void sendMappedBackspace();
 
+    // Selection and clipboard: commands 32776, 32794, 32777, 32841, 32778, 32850 and 32779. The copy
+    // commands return what they put on the clipboard (empty: nothing was written).
+    std::string copySelection();
+    std::string copySelectionWithColours();
+    // The clipboard (or, for a middle click, the primary selection) into the current connection.
+    void paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Sends back what its own copy wrote; nothing when the copy wrote nothing.
+    void copyThenPaste();
+    void selectScreen();
+    void selectBuffer();
+    void sendTextFile();
+    // Links: the one under a viewport point, opening a text, the context menu's copy (32876), and
+    // commands 32888-32891 over the selection.
+    std::optional<std::string> linkAtPoint(QPoint p) const;
+    void openLinkText(std::string_view text);
+    bool copyText(std::string_view big5);
+    void openSelection(OpenSelectionAs as);
+    // The cell under a viewport point; `snap` gives the nearest boundary for a selection end.
+    CellPoint cellAt(QPoint p, bool snap) const;
+    // The text table of the current connection's text.
+    const Big5Table& textTable() const;
+    const AppOptions& options() const { return options_; }
+
     // The prepared background picture; null image: none. With `screenCoordinates` it is the desktop and
     // is addressed by the client's screen position.
     void setBackgroundPicture(const QImage& picture, bool screenCoordinates);
@@ -125,6 +170,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     PaintInput paintInput();
@@ -136,6 +185,10 @@ private:
     void moveCaret(const QRect& to, bool inView);
     void scrollBarMoved(int value);
     void setViewTop(int top);
+    void setupSelection();
+    void dragTo(QPoint p);
+    void autoScrollTick();
+    void pasteBytes(const std::string& bytes, bool block);
 
     AppOptions& options_;
     ConnectionList* list_ = nullptr;
@@ -161,6 +214,8 @@ private:
     bool caretMissed_ = false; // hidden while a paint covered its place or it moved
     QRect caret_;
     KeyState keyState_;
+    QTimer* selectScrollTimer_ = nullptr; // while the left button drags a selection
+    bool dragging_ = false;
 };
 
 } // namespace velmo

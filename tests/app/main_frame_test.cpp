@@ -13,6 +13,8 @@
 #include "widgets/hotkey_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -428,6 +430,35 @@ TEST_F(Frame, AcceleratorsRunTheirCommandsFromTheView) {
     QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_Insert, Qt::ControlModifier);
     QApplication::sendEvent(frame->view(), &over);
     EXPECT_FALSE(over.isAccepted());
+}
+
+struct FrameShowingAScreen : FrameFixture {
+    FrameShowingAScreen() {
+        makeFrame();
+        serve({false,
+               {{testhost::StepKind::Send, "\x1b[1;1H\xb4\xfa\xb8\xd5 http://x.tw", 0},
+                {testhost::StepKind::Pause, {}, 60000}}});
+    }
+};
+
+TEST_F(FrameShowingAScreen, SelectCopyAndPasteKeysWorkOnTheHostScreen) {
+    auto c = openConnected({"a"});
+    ASSERT_TRUE(waitFor([&] { return c[0]->screen.line(c[0]->screen.viewTop).chars()[0] == 0xb4; }));
+    EXPECT_TRUE(c[0]->screen.line(c[0]->screen.viewTop).hasLink()) << "the frame's link test marks the line";
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent over(QEvent::ShortcutOverride, key, modifiers);
+        QApplication::sendEvent(frame->view(), &over);
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(frame->view(), &e);
+    };
+    press(Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(frame->commandEnabled(cmd::Copy));
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromUtf8("測試 http://x.tw\n")));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("中文"));
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return host.received(0).find("\xa4\xa4\xa4\xe5") != std::string::npos; }))
+        << host.received(0);
 }
 
 TEST_F(Frame, PhraseKeysComeAfterTheUiTable) {
