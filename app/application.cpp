@@ -57,6 +57,7 @@ bool Application::start(const QString& commandLine) {
     list_.keyboardDir = paths_.keyboardDir;
     list_.passwordPrompt = passwordPrompt(nullptr);
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
+    installSiteFeatures(*frame_, siteFeatures_);
 
     server_ = std::make_unique<InstanceServer>(InstanceHandlers{
         [this](int which) {
