@@ -40,6 +40,8 @@ AddressBar::AddressBar(const int* historyLimit, std::string historyPath, Address
     row->addWidget(box_);
     row->addStretch();
 
+    // The box keeps the focus and hands keys to its field itself: both are watched.
+    box_->installEventFilter(this);
     edit()->installEventFilter(this);
     connect(edit(), &QLineEdit::textEdited, this, [this] { searchAndShow(); });
     // Choosing from the drop-down list opens the entry (cut before a TAB).
@@ -140,6 +142,7 @@ void AddressBar::historyLimitChanged() {
 
 void AddressBar::destroyPopup() {
     hidePopup();
+    box_->removeEventFilter(this);
     edit()->removeEventFilter(this);
 }
 
@@ -257,7 +260,7 @@ bool AddressBar::editKey(QKeyEvent* e) {
 
 bool AddressBar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == edit()) {
+    if (watched == edit() || watched == box_) {
         if (type == QEvent::KeyPress) return editKey(static_cast<QKeyEvent*>(event));
         if (type == QEvent::FocusOut) hidePopup();
         return false;

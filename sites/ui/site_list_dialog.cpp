@@ -139,7 +139,8 @@ CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSe
                    this);
     help->setObjectName(QString::number(kHelpText));
     help->setWordWrap(true);
-    help->setMaximumWidth(160);
+    help->setMaximumWidth(170);
+    help->setMinimumHeight(help->fontMetrics().lineSpacing() * 7);
     side->addWidget(help);
     side->addStretch();
     grid->addLayout(side, 1, 1);
@@ -159,7 +160,7 @@ CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSe
     if (QTreeWidgetItem* item = itemOf(start)) item->setExpanded(true);
     view_->setFocus();
 
-    resize(560, 420);
+    resize(600, 500);
     openingSize_ = size();
     setMinimumSize(openingSize_); // never smaller than it opened
     if (const SavedPlacement* p = context_.placement) {
