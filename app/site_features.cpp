@@ -36,7 +36,24 @@ void openSiteFromTree(MainFrame& frame, const std::string& line, const std::stri
     openSiteLine(frame.connections(), line, frame.paths().configDir, prefix);
 }
 
-bool siteCommand(MainFrame& frame, SiteFeatures& f, int command) {
+bool isSiteCommand(int command) {
+    switch (command) {
+    case cmd::SiteList:
+    case cmd::QuickConnect:
+    case cmd::ClearHistory:
+    case cmd::AddressBar:
+    case cmd::AddFavourite:
+        return true;
+    default:
+        return (command >= cmd::HistoryFirst && command <= cmd::HistoryLast) ||
+               (command >= cmd::FavouritesFirst && command <= cmd::FavouritesLast);
+    }
+}
+
+// `run` false only asks whether the command is one of these.
+bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
+    if (!isSiteCommand(command)) return false;
+    if (!run) return true;
     AppOptions& o = frame.options();
     if (command >= cmd::HistoryFirst && command <= cmd::HistoryLast) {
         const auto& entries = f.addressBar->histories().connections;
@@ -132,7 +149,7 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     f.favourites = std::make_unique<FavouritesMenuBuilder>(configDir + kFavouritesFileName,
                                                            &frame.stateIcons(), std::move(fa));
 
-    FrameHooks& h = frame.hooks();
+    FrameFeatures& h = frame.features();
     h.addToAddressList = [&f](const QString& text) { f.addressBar->addToDropDown(text); };
     h.refreshAddressText = [&f] { f.addressBar->refreshAddressText(); };
     h.focusAddressBox = [&frame, &f] {
@@ -153,9 +170,9 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     h.rebuildFavouritesMenu = [&frame, &f] { f.favourites->rebuild(frame.uiMenuBar()); };
     h.writeHistory = [&f] { f.addressBar->writeHistory(); };
     h.destroyAddressPopup = [&f] { f.addressBar->destroyPopup(); };
-    std::function<bool(int)> previous = h.viewCommand;
-    h.viewCommand = [&frame, &f, previous](int command) {
-        return siteCommand(frame, f, command) || (previous && previous(command));
+    std::function<bool(int, bool)> previous = h.viewCommand;
+    h.viewCommand = [&frame, &f, previous](int command, bool run) {
+        return siteCommand(frame, f, command, run) || (previous && previous(command, run));
     };
 }
 

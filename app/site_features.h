@@ -1,5 +1,5 @@
 // The ways to open a site from the window: the address bar with its histories, quick connect, the site
-// list dialog and the favourites menu, plugged into the frame's hooks.
+// list dialog and the favourites menu, plugged into the frame's feature slots.
 #pragma once
 
 #include <memory>
@@ -18,8 +18,9 @@ struct SiteFeatures {
     ~SiteFeatures();
 };
 
-// Creates the address bar band, reads History and sets the frame's hooks; call before the UI file is
-// loaded (it builds the history and favourites menus). `features` must outlive the frame's use of them.
+// Creates the address bar band, reads History and fills the frame's slots of these features (called by
+// wireFeatures, before the UI file is loaded: that builds the history and favourites menus). `features`
+// must outlive the frame's use of them.
 void installSiteFeatures(MainFrame& frame, SiteFeatures& features);
 
 // Commands 32771 (site list, on `selection`; the selection at closing is stored back when `remember`),

@@ -200,7 +200,7 @@ void closeReceived(LiveConnection& c) {
         s.reconnectDelaySeconds == 0) {
         reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
-        makeCurrent(list, &c);
+        if (list.currentConnection != &c) makeCurrent(list, &c); // the tab viewed before stays previous
         requestTabClose(list, c);
     }
 }
@@ -391,8 +391,8 @@ void tick(ConnectionList& list) {
 void makeCurrent(ConnectionList& list, TermConnection* term) {
     LiveConnection* c = findLive(list, term);
     if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    list.previousConnection = list.currentConnection; // also when it stays current
     if (c == list.currentConnection) return;
-    list.previousConnection = list.currentConnection;
     list.currentConnection = c;
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);

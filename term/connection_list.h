@@ -80,8 +80,10 @@ void disconnectCurrent(ConnectionList& list);
 // The one-second upkeep of every connection: time, keep-alive text, paused replies, reconnection.
 void tick(ConnectionList& list);
 
-// The engine's part of selecting a tab (null: none). The frame calls it when the user switches; the
-// engine calls it itself and then reports tabSelected.
+// The engine's part of selecting a tab (null: none), and the one writer of currentConnection and
+// previousConnection: the connection current until now becomes the previous one, also when it stays
+// current. The frame calls it when the user switches; the engine calls it itself; a change is reported
+// through tabSelected.
 void makeCurrent(ConnectionList& list, TermConnection* c);
 // What closing a tab does to its connection: still resolving, it waits for the look-up to report;
 // otherwise it is destroyed (after the running handler, when one is running).
