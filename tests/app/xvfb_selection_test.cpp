@@ -6,6 +6,7 @@
 // unless asked through the environment). The desktop's opener is a recording stand-in: an "xdg-open"
 // script first on the program's PATH.
 #include "app/paths.h"
+#include "tests/app/xvfb_session.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
@@ -78,9 +79,7 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     if (!QFileInfo(bin + "/velmo").isExecutable()) GTEST_SKIP() << "velmo is not built";
 
     QTemporaryDir dir;
-    for (const char* f : {"velmo", kUiFileName, kIconsFileName, kToolbarFileName})
-        ASSERT_TRUE(QFile::copy(bin + "/" + f, dir.filePath(f))) << f;
-    QFile(dir.filePath("velmo")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    ASSERT_TRUE(test::copyProgramInto(dir, bin));
     // The stand-in for the desktop's opener records its arguments.
     QDir(dir.path()).mkdir("opener");
     const QString opened = dir.filePath("opened.txt");
@@ -99,21 +98,9 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
         0, &error))
         << error;
 
-    const int display = 40 + static_cast<int>((getpid() + 97) % 200);
-    QProcess server;
-    server.start(xvfb,
-                 {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-    if (!test::waitFor([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; },
-                       10s) ||
-        server.state() == QProcess::NotRunning)
-        GTEST_SKIP() << "Xvfb did not start";
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", dir.path());
+    test::XvfbServer server;
+    if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+    const QProcessEnvironment env = server.clientEnvironment(dir.path());
     QProcessEnvironment program = env;
     program.insert("PATH", dir.filePath("opener") + ":" + env.value("PATH"));
     program.remove("BROWSER");
@@ -211,8 +198,6 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     }
     velmo.terminate();
     if (!velmo.waitForFinished(5000)) velmo.kill();
-    server.terminate();
-    server.waitForFinished(5000);
 }
 
 TEST(XvfbShot, Grab) {
