@@ -43,13 +43,15 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == 14 * sizeof(std::function<void()>), "list the new slot here");
+    static_assert(sizeof(FrameFeatures) == 16 * sizeof(std::function<void()>), "list the new slot here");
     return {
         {"viewCommand", bool(f.viewCommand)},
         {"openAnsiFile", bool(f.openAnsiFile)},
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},
         {"focusAddressBox", bool(f.focusAddressBox)},
+        {"addressConnected", bool(f.addressConnected)},
+        {"recentConnectionsChanged", bool(f.recentConnectionsChanged)},
         {"buildHistoryMenu", bool(f.buildHistoryMenu)},
         {"rebuildFavouritesMenu", bool(f.rebuildFavouritesMenu)},
         {"phraseAccelerator", bool(f.phraseAccelerator)},
@@ -348,6 +350,14 @@ void MainFrame::bell(TermConnection& c) {
 uint8_t MainFrame::shiftCtrlState() const {
     const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? 4 : 0) | ((m & Qt::ControlModifier) ? 8 : 0));
+}
+
+void MainFrame::addressConnected(const std::string& address) {
+    if (features_.addressConnected) features_.addressConnected(address);
+}
+
+void MainFrame::recentConnectionsChanged(const std::vector<std::string>& entries) {
+    if (features_.recentConnectionsChanged) features_.recentConnectionsChanged(entries);
 }
 
 } // namespace velmo

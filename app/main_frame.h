@@ -50,6 +50,10 @@ struct FrameFeatures {
     // The address bar: its text follows the current tab; command 32855 focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
+    // The frame hands on the two connect events of ConnectionEvents: a connected address for the
+    // address history, and the changed recent-connections list for the history menu.
+    std::function<void(const std::string& address)> addressConnected;
+    std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
     // The menu that replaces top-level popup 4, and the favourites rebuild of popup 3.
     std::function<QMenu*(QMenuBar* bar)> buildHistoryMenu;
     std::function<void()> rebuildFavouritesMenu;
@@ -168,6 +172,8 @@ public:
     void viewScrolled(TermConnection& c) override;
     void bell(TermConnection& c) override;
     void addTab(TermConnection& c) override;
+    void addressConnected(const std::string& address) override;
+    void recentConnectionsChanged(const std::vector<std::string>& entries) override;
     void tabSelected(TermConnection& c) override;
     void tabImageChanged(TermConnection& c) override;
     void closeTab(TermConnection& c) override;

@@ -445,8 +445,7 @@ std::string settingsFolder(std::string_view settingsPath, std::string_view name)
     const std::string fileName = siteFileName(name);
     if (!fileName.empty() && settingsPath.ends_with(fileName))
         return std::string(settingsPath.substr(0, settingsPath.size() - fileName.size()));
-    if (settingsPath.size() < name.size()) return {};
-    return std::string(settingsPath.substr(0, settingsPath.size() - name.size()));
+    return {}; // cutting bytes off another path would name some other file
 }
 
 std::string recentConnectionEntry(const TermConnection& c) {

@@ -108,7 +108,7 @@ LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 
 // The settings path without the name at its end: without the name's file form (sites/site_tree.h
 // siteFileName) when the path ends with it, so that folder + siteFileName(name) gives the path back;
-// otherwise without as many bytes as the name has, and empty when the path is shorter.
+// empty (the default settings) when the path does not end with it.
 std::string settingsFolder(std::string_view settingsPath, std::string_view name);
 // "s" name TAB address text TAB settings folder.
 std::string recentConnectionEntry(const TermConnection& c);

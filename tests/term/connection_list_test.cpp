@@ -691,6 +691,9 @@ TEST_F(Recent, EntryFormat) {
         {"A/B", "h", "23", path(games + "A/B"), "sA/B\th\t/c/BBS我的最愛;Games;"},
         {"Moon", "10.0.0.1", "23", "", "sMoon\t10.0.0.1\t"},
         {"A long name", "h", "23", "short", "sA long name\th\t"}, // never cut past the start
+        // A path that does not end with the name is not cut at all: bytes cut off it would name a
+        // file of some other site.
+        {"Moon", "h", "23", "/c/BBS;Sun;Star", "sMoon\th\t"},
     };
     for (const Case& k : cases) {
         TermConnection c;
