@@ -2,6 +2,7 @@
 // interpreter state.
 #pragma once
 
+#include "common/big5_codec.h"
 #include "sites/site_settings.h"
 #include "term/connection_events.h"
 #include "term/screen_buffer.h"
@@ -47,7 +48,7 @@ struct TermConnection {
     std::string settingsPath;
     uint8_t state = Resolving;
     SiteSettings settings;
-    KeyMap* keyMap = nullptr; // held (sites/keymap.h) while the connection lives; null: none
+    KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
     uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
 
     ScreenBuffer screen;
@@ -67,6 +68,12 @@ struct TermConnection {
     bool isDocument() const { return (state & Document) != 0; }
     bool isConnected() const { return (state & Connected) != 0; }
 };
+
+// The code table of the connection's host (settings.encoding, from the site when it opened): how its cells
+// are drawn and copied, and how typed and pasted characters become bytes.
+inline const Big5Table& connectionTable(const TermConnection& c) {
+    return tableFor(c.settings.encoding);
+}
 
 // The events sink of a connection, or a shared do-nothing one.
 ConnectionEvents& connectionEvents(TermConnection& c);

@@ -1,8 +1,8 @@
 #include "view/term_view.h"
 
+#include "common/big5_codec.h"
 #include "platform/qt_text.h"
 #include "platform/virtual_keys.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "view/selection_cells.h"
@@ -475,7 +475,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
     std::string converted;
     std::string_view big5(reinterpret_cast<const char*>(ascii), asciiLength);
     if (!plain) {
-        converted = qStringToBig5(text);
+        converted = qStringToBig5(text, connection_ ? connectionTable(*connection_) : cp950Table());
         big5 = converted;
     }
     uint8_t bytes[64];
@@ -486,18 +486,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
 
 void TermView::inputMethodEvent(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    if (!committed.isEmpty()) {
-        const std::string bytes = qStringToBig5(committed);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<uint8_t>(bytes[i]);
-            if (isBig5Lead(b) && i + 1 < bytes.size()) {
-                inputMethodCharacter(connection_,
-                                     static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
-            } else {
-                inputMethodCharacter(connection_, b);
-            }
-        }
-    }
+    if (!committed.isEmpty()) inputMethodText(connection_, qStringToUnicode(committed));
     event->accept();
 }
 
