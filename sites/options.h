@@ -1,6 +1,6 @@
 // The global options record (AppOptions) and its file, configDir + "Config": a 324-byte fixed part, the
 // settings block of defaultSite, three strings, the toolbar layout and the link-type table. The default
-// site's side file (its encoding) is configDir + "Config.ext".
+// site's side file (its encoding) is configDir + "Config\ext".
 #pragma once
 
 #include "sites/site_settings.h"
@@ -146,7 +146,7 @@ struct AppOptions {
 void applyResetOptions(AppOptions& o);
 // applyResetOptions, then saveOptions to path (configDir + "Config").
 void resetOptions(AppOptions& o, const std::string& path);
-// Fills o from the file and defaultSite's side file (path + ".ext"; without one, or without its encoding,
+// Fills o from the file and defaultSite's side file (path + "\ext"; without one, or without its encoding,
 // Big5-UAO); a file that cannot be read resets the options (and writes them to path). Fields the file does
 // not reach keep their values. windowLocked ends false.
 void loadOptions(AppOptions& o, const std::string& path);

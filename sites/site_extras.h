@@ -1,5 +1,5 @@
-// The side file beside a site file (settings path + ".ext"; the default site's is configDir +
-// "Config.ext"): the per-site fields the fixed binary format has no room for, as "key=value" lines. The
+// The side file beside a site file (settings path + "\ext"; the default site's is configDir +
+// "Config\ext"): the per-site fields the fixed binary format has no room for, as "key=value" lines. The
 // text encoding lives here; transport fields can join it without a format change. Read defensively, and
 // fields this version does not know are written back unchanged, in their order.
 #pragma once
@@ -13,7 +13,9 @@
 
 namespace velmo {
 
-inline constexpr std::string_view kSiteExtrasSuffix = ".ext";
+// A site file name never holds "\" (sites/site_tree.h replaces it), so no side file can be the site
+// file of another site; with ".ext", a site named "Moon.ext" would be the side file of its sibling "Moon".
+inline constexpr std::string_view kSiteExtrasSuffix = "\\ext";
 inline constexpr size_t kMaxSiteExtrasFileBytes = 256u << 10; // larger files are not read
 inline constexpr size_t kMaxExtraKeyBytes = 64;
 
@@ -41,7 +43,7 @@ void removeExtra(SiteExtras& e, std::string_view key);
 SiteExtras parseSiteExtras(std::string_view bytes);
 std::string siteExtrasBytes(const SiteExtras& e); // "key=value" LF per field
 
-// settingsPath + ".ext"; empty for an empty path (a site without a file has no side file either).
+// settingsPath + "\ext"; empty for an empty path (a site without a file has no side file either).
 std::string siteExtrasPath(const std::string& settingsPath);
 // A missing, unreadable or oversized file, or an empty path, gives no fields.
 SiteExtras loadSiteExtras(const std::string& path);

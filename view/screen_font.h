@@ -1,5 +1,6 @@
-// The terminal font: the options' LOGFONT mapped to a QFont, the measured cell, and a cache that gives
-// each cell character its glyph, the face that has it (after font fallback) and its place in its cells.
+// The terminal font: the options' LOGFONT mapped to a QFont, the measured cell, and a cache (per code
+// table for pairs) that gives each cell character its glyph, the face that has it (after font fallback)
+// and its place in its cells.
 #pragma once
 
 #include "common/big5_codec.h"

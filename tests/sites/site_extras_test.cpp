@@ -2,6 +2,7 @@
 
 #include "sites/options.h"
 #include "sites/site_settings.h"
+#include "sites/site_tree.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,11 @@ TEST(SiteExtrasFile, SetFindRemove) {
 TEST(SiteExtrasFile, LoadAndSave) {
     ScratchDir dir;
     const std::string path = siteExtrasPath(dir.file("BBS;Moon"));
-    EXPECT_EQ(path, dir.file("BBS;Moon.ext"));
+    EXPECT_EQ(path, dir.file("BBS;Moon\\ext"));
     EXPECT_EQ(siteExtrasPath(""), "");
+    // No site's settings file is the side file of another, whatever their names.
+    for (const char* sibling : {"BBS;Moon.ext", "BBS;Moon\\ext"})
+        EXPECT_NE(siteFilePathOf(dir.path, sibling), path) << sibling;
 
     EXPECT_TRUE(loadSiteExtras(path).fields.empty()) << "missing";
     EXPECT_TRUE(loadSiteExtras("").fields.empty());
@@ -126,7 +130,7 @@ TEST(SiteExtrasEncoding, SitesFollowTheDefaultSiteUnlessTheirSideFileSays) {
     AppOptions options;
     loadOptions(options, config); // first start: no Config, no Config.ext
     EXPECT_EQ(options.defaultSite.encoding, TextEncoding::Big5Uao);
-    EXPECT_FALSE(std::filesystem::exists(config + ".ext")) << "the default needs no side file";
+    EXPECT_FALSE(std::filesystem::exists(siteExtrasPath(config))) << "the default needs no side file";
 
     SiteSettings s;
     s.encoding = TextEncoding::Big5;
@@ -137,7 +141,7 @@ TEST(SiteExtrasEncoding, SitesFollowTheDefaultSiteUnlessTheirSideFileSays) {
     s.encoding = TextEncoding::Big5;
     ASSERT_TRUE(saveSiteSettings(s, site, options.defaultSite));
     EXPECT_FALSE(std::filesystem::exists(site));
-    EXPECT_EQ(readRawFile(site + ".ext"), "encoding=Big5\n");
+    EXPECT_EQ(readRawFile(siteExtrasPath(site)), "encoding=Big5\n");
     SiteSettings again;
     ASSERT_TRUE(loadSiteSettings(again, site, options.defaultSite));
     EXPECT_EQ(again.encoding, TextEncoding::Big5);
@@ -147,10 +151,10 @@ TEST(SiteExtrasEncoding, SitesFollowTheDefaultSiteUnlessTheirSideFileSays) {
     SiteSettings own;
     own.columns = 100;
     ASSERT_TRUE(saveSiteSettings(own, older, options.defaultSite));
-    EXPECT_FALSE(std::filesystem::exists(older + ".ext"));
+    EXPECT_FALSE(std::filesystem::exists(siteExtrasPath(older)));
     options.defaultSite.encoding = TextEncoding::Big5;
     ASSERT_TRUE(saveOptions(options, config));
-    EXPECT_EQ(readRawFile(config + ".ext"), "encoding=Big5\n");
+    EXPECT_EQ(readRawFile(siteExtrasPath(config)), "encoding=Big5\n");
     AppOptions restarted;
     loadOptions(restarted, config);
     EXPECT_EQ(restarted.defaultSite.encoding, TextEncoding::Big5);
@@ -163,7 +167,7 @@ TEST(SiteExtrasEncoding, SitesFollowTheDefaultSiteUnlessTheirSideFileSays) {
 TEST(SiteExtrasEncoding, UnknownFieldsSurviveLoadAndSave) {
     ScratchDir dir;
     const std::string site = dir.file("site"), config = dir.file("Config");
-    writeRawFile(site + ".ext", "transport=ssh\nencoding=Big5\nuser=guest\n");
+    writeRawFile(siteExtrasPath(site), "transport=ssh\nencoding=Big5\nuser=guest\n");
     const SiteSettings defaults;
     SiteSettings s;
     ASSERT_TRUE(loadSiteSettings(s, site, defaults));
@@ -171,7 +175,7 @@ TEST(SiteExtrasEncoding, UnknownFieldsSurviveLoadAndSave) {
     s.encoding = TextEncoding::Big5Uao;
     s.rows = 30;
     ASSERT_TRUE(saveSiteSettings(s, site, defaults));
-    EXPECT_EQ(readRawFile(site + ".ext"), "transport=ssh\nencoding=Big5-UAO\nuser=guest\n");
+    EXPECT_EQ(readRawFile(siteExtrasPath(site)), "transport=ssh\nencoding=Big5-UAO\nuser=guest\n");
 
     // Copies from the defaults and resets take the encoding, never another site's side-file fields.
     SiteSettings fromDefaults;
@@ -185,11 +189,11 @@ TEST(SiteExtrasEncoding, UnknownFieldsSurviveLoadAndSave) {
 
     // A Config that cannot be read is reset and rewritten; the default site's side file comes through
     // unchanged.
-    writeRawFile(config + ".ext", "encoding=Big5\nnote=x\n");
+    writeRawFile(siteExtrasPath(config), "encoding=Big5\nnote=x\n");
     AppOptions o;
     loadOptions(o, config);
     EXPECT_EQ(o.defaultSite.encoding, TextEncoding::Big5);
-    EXPECT_EQ(readRawFile(config + ".ext"), "encoding=Big5\nnote=x\n");
+    EXPECT_EQ(readRawFile(siteExtrasPath(config)), "encoding=Big5\nnote=x\n");
     EXPECT_TRUE(std::filesystem::exists(config));
 }
 
