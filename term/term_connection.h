@@ -5,6 +5,7 @@
 #include "common/big5_codec.h"
 #include "sites/site_settings.h"
 #include "term/connection_events.h"
+#include "term/endpoint.h"
 #include "term/screen_buffer.h"
 #include "term/transport.h"
 
@@ -45,6 +46,7 @@ struct TermConnection {
     std::string name;
     std::string address;
     std::string port = "23";
+    TransportKind kind = TransportKind::Telnet;
     std::string settingsPath;
     uint8_t state = Resolving;
     SiteSettings settings;
@@ -80,7 +82,7 @@ ConnectionEvents& connectionEvents(TermConnection& c);
 
 // Sizes the screen from the connection's settings (clamped into range) and allocates it.
 void allocateConnectionScreen(TermConnection& c);
-// Resizes the screen and mirrors the geometry back into the settings copy.
+// Resizes the screen and mirrors the geometry back into the settings copy; the transport hears of it.
 void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int rows);
 
 } // namespace velmo
