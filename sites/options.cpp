@@ -269,7 +269,7 @@ std::string optionsFileBytes(const AppOptions& o) {
 }
 
 void loadOptions(AppOptions& o, const std::string& path) {
-    // First, so that a reset for a damaged Config writes the side file back as it was.
+    // First, so that the reset for a Config that cannot be read writes the side file back as it was.
     o.defaultSite.extras = loadSiteExtras(siteExtrasPath(path));
     o.defaultSite.encoding = storedEncoding(o.defaultSite.extras).value_or(kDefaultTextEncoding);
     if (std::optional<std::string> bytes = readWholeFile(path, kMaxOptionsFileBytes))
