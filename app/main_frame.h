@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class QTimer;
 
 namespace velmo {
 
+class BellSound;
+class SettingsCommands;
 struct AppOptions;
 struct ConnectionList;
 class ConnectionTabs;
@@ -163,14 +166,19 @@ public:
     void updateNow(TermConnection& c) override;
     void bufferResized(TermConnection& c) override;
     void viewScrolled(TermConnection& c) override;
+    void bell(TermConnection& c) override;
     void addTab(TermConnection& c) override;
     void tabSelected(TermConnection& c) override;
     void tabImageChanged(TermConnection& c) override;
     void closeTab(TermConnection& c) override;
     uint8_t shiftCtrlState() const override;
 
-    // The in-memory flag of command 32783.
+    // The in-memory flag of command 32783; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
+    void setBellJumps(bool on) { bellJumps_ = on; }
+    // Commands 32785, 32874, 32795 and 32812, and the bell's sound.
+    SettingsCommands& settingsCommands() { return *settings_; }
+    BellSound& bellSound() { return *bellSound_; }
 
 signals:
     // The exit sequence has run and the window closed.
@@ -223,6 +231,9 @@ private:
 
     QMenuBar* uiMenuBar_ = nullptr;
     std::vector<AcceleratorRecord> accelerators_;
+
+    BellSound* bellSound_ = nullptr;
+    std::unique_ptr<SettingsCommands> settings_;
 
     bool bellJumps_ = false;
     bool exitDone_ = false;

@@ -158,6 +158,10 @@ void beforeReceive(LiveConnection& c) {
     }
 }
 
+bool reconnectsHeld(const ConnectionList& list) {
+    return list.reconnectsHeld && list.reconnectsHeld();
+}
+
 void closeReceived(LiveConnection& c) {
     ConnectionList& list = c.list;
     dropTransport(c);
@@ -166,7 +170,8 @@ void closeReceived(LiveConnection& c) {
     const SiteSettings& s = c.settings;
     if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
         s.reconnectDelaySeconds == 0) {
-        reconnect(list, c, Origin::Automatic);
+        // A held reconnect is made by the tick once the hold ends.
+        if (!reconnectsHeld(list)) reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
         if (list.currentConnection != &c) makeCurrent(list, &c); // the tab viewed before stays previous
         requestTabClose(list, c);
@@ -184,6 +189,7 @@ void tickConnection(LiveConnection& c) {
         tickPendingSends(c);
     } else if (c.state == Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
+        if (reconnectsHeld(c.list)) return;
         if (s.reconnectDelaySeconds > 0)
             --s.reconnectDelaySeconds;
         else

@@ -1,8 +1,8 @@
 #include "term/connection_list.h"
 
+#include "common/big5_codec.h"
 #include "sites/keymap.h"
 #include "sites/site_tree.h"
-#include "common/big5_codec.h"
 #include "tests/term/connection_fixture.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +358,26 @@ TEST_F(Reconnecting, TimingFollowsTheDelayAndTheWindow) {
             EXPECT_EQ(c.connectedSeconds, 0u);
             EXPECT_EQ(c.settings.reconnectDelaySeconds, k.delay); // reloaded with the settings
         }
+        destroyAllConnections(list);
+    }
+}
+
+// While the password dialog is open nothing reconnects and the delay does not run down; afterwards the
+// reconnect comes on the next tick.
+TEST_F(Reconnecting, WaitsWhileThePasswordDialogIsOpen) {
+    bool held = true;
+    list.reconnectsHeld = [&] { return held; };
+    options.defaultSite.reconnectDelaySeconds = 1;
+    for (int delay : {0, 1}) {
+        options.defaultSite.reconnectDelaySeconds = delay;
+        TermConnection& c = openConnected();
+        net.last()->peerClosed(0);
+        ticks(5);
+        EXPECT_EQ(c.state, Disconnected) << delay;
+        EXPECT_EQ(c.settings.reconnectDelaySeconds, delay);
+        held = false;
+        EXPECT_EQ(ticksUntilReconnect(*this, c), delay + 1) << delay;
+        held = true;
         destroyAllConnections(list);
     }
 }
