@@ -29,6 +29,9 @@ inline constexpr const char* kHomepageFileName = "Homepage";
 inline constexpr const char* kKnownHostsFileName = "known_hosts";
 // Certificates the user accepted for WebSocket hosts: one "host digest" line each.
 inline constexpr const char* kAcceptedCertificatesFileName = "certificates";
+inline constexpr const char* kFavouritesFileName = "BBSFavorites";
+// The user's copy of the site list installed beside the executable.
+inline constexpr const char* kSiteListFileName = "BBSList";
 inline constexpr const char* kIconsFileName = "Icons.bmp";
 inline constexpr const char* kToolbarFileName = "Toolbar.bmp";
 
