@@ -51,6 +51,10 @@ SiteExtras loadSiteExtras(const std::string& path);
 // there are no fields. False when it could not be written (or the path is empty).
 bool saveSiteExtras(const SiteExtras& e, const std::string& path);
 
+// The Origin header a WebSocket site sends (any text; missing or empty: none is sent). A site's kind and
+// SSH user are in its address ("ssh://user@host", "ws://host/path"), which the tree files keep.
+inline constexpr std::string_view kWebSocketOriginKey = "websocket.origin";
+
 // The text encoding: "encoding=Big5" (code page 950) or "encoding=Big5-UAO".
 inline constexpr std::string_view kEncodingKey = "encoding";
 // New sites and the default site.

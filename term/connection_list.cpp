@@ -3,6 +3,7 @@
 #include "sites/keymap.h"
 #include "sites/notation.h"
 #include "sites/options.h"
+#include "sites/site_extras.h"
 #include "sites/site_tree.h"
 #include "term/interpreter.h"
 #include "term/protocol_stage.h"
@@ -346,6 +347,10 @@ void connect(ConnectionList& list, TermConnection& term) {
     endpoint->options.emplace_back("terminal", c.settings.terminalType);
     endpoint->options.emplace_back("columns", std::to_string(c.screen.columns));
     endpoint->options.emplace_back("rows", std::to_string(c.screen.rows));
+    if (c.kind == TransportKind::WebSocket) {
+        std::optional<std::string_view> origin = findExtra(c.settings.extras, kWebSocketOriginKey);
+        endpoint->options.emplace_back("origin", origin ? std::string(*origin) : std::string());
+    }
     // The transport keeps its own copy of the endpoint; dropping it drops a look-up's result.
     c.state = Connecting;
     if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) c.state = Resolving;

@@ -1,7 +1,7 @@
 // The byte stream a connection talks through, and the events it reports back. A transport owns its
 // protocol below the terminal: where it goes (term/endpoint.h), finding the host, its receive buffer
-// and what a window-size change means to it. The platform's TCP socket is the telnet kind's transport;
-// an SSH or WebSocket stream can later do the same without the connection code changing.
+// and what a window-size change means to it. The platform has one transport per kind: a TCP socket for
+// telnet, libssh for SSH, Qt WebSockets for WebSocket (platform/network.h).
 //
 // Contract for an implementation:
 // - Events arrive on the GUI thread, never from inside a call of the owner (connect, send, resize,

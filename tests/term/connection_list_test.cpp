@@ -1,3 +1,4 @@
+#include "sites/site_extras.h"
 #include "term/connection_list.h"
 
 #include "common/big5_codec.h"
@@ -85,6 +86,39 @@ TEST_F(Opening, KindWithoutATransportFails) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->state, Disconnected);
     EXPECT_EQ(topLine(*c), kFailed);
+}
+
+// What the SSH and WebSocket transports get from the site: the PTY's terminal and size, the user and
+// path from the address, the Origin from the side file.
+TEST_F(Opening, SecureKindsGetTheSitesTerminalUserPathAndOrigin) {
+    SiteSettings site;
+    site.terminalType = "VT220";
+    site.columns = 100;
+    site.rows = 30;
+    setExtra(site.extras, kWebSocketOriginKey, "https://term.example.org");
+    const std::string path = sitePath("Secure");
+    writeSite(path, site);
+    ASSERT_TRUE(saveSiteExtras(site.extras, siteExtrasPath(path)));
+
+    openConnection(list, "guest@127.0.0.1", "ssh site", "2222", path, Origin::User, TransportKind::Ssh);
+    ASSERT_NE(net.last(), nullptr);
+    Endpoint e = net.last()->endpoint;
+    EXPECT_EQ(e.kind, TransportKind::Ssh);
+    EXPECT_EQ(e.host, "127.0.0.1");
+    EXPECT_EQ(e.user, "guest");
+    EXPECT_EQ(e.port, 2222);
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(e.options, (Options{{"terminal", "VT220"}, {"columns", "100"}, {"rows", "30"}}));
+
+    openConnection(list, "ws://127.0.0.1/bbs", "ws site", "8080", path, Origin::User,
+                   TransportKind::WebSocket);
+    e = net.last()->endpoint;
+    EXPECT_EQ(e.path, "/bbs");
+    EXPECT_EQ(e.options, (Options{{"secure", "0"},
+                                  {"terminal", "VT220"},
+                                  {"columns", "100"},
+                                  {"rows", "30"},
+                                  {"origin", "https://term.example.org"}}));
 }
 
 TEST_F(Opening, EmptyNameOpensNothing) {
