@@ -9,7 +9,11 @@
 #include "platform/qt_text.h"
 #include "sites/options.h"
 #include "sites/site_tree.h"
+#include "sites/ui/auto_reply_page.h"
+#include "sites/ui/options_sheet.h"
+#include "sites/ui/password_dialog.h"
 #include "sites/ui/site_list_dialog.h"
+#include "sites/ui/site_sheet.h"
 #include "term/connection_list.h"
 #include "view/term_view.h"
 
@@ -105,7 +109,18 @@ void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection
     c.treeSaved = [&frame, &f] {
         if (f.favourites) f.favourites->rebuild(frame.uiMenuBar());
     };
-    // The site options and automatic-reply pages join the sheet here once they exist.
+    // The pages the current connection's sheet shows, bound to the settings the site list writes.
+    c.addSitePages = [&frame](CSiteSheet& sheet, SiteSettings& settings) {
+        AppOptions& opt = frame.options();
+        const PasswordPrompt prompt = passwordPrompt(&sheet);
+        AutoReplyList replies;
+        if (!readRepliesForEditing(settings, replies, opt.masterPassword, prompt)) return false;
+        const SiteSettingsPages pages = addSiteSettingsPages(sheet, settings, replies, opt.masterPassword,
+                                                             prompt, frame.paths().keyboardDir);
+        sheet.addConfirmStep(pages.store);
+        sheet.addCancelStep(pages.cancel);
+        return true;
+    };
     CSiteListDlg dialog(std::move(c), selection, &frame);
     dialog.exec();
     if (remember) o.siteListSelection = dialog.closingSelection();

@@ -1,7 +1,9 @@
 #include "app/wire_features.h"
 
+#include "app/address_bar.h"
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/settings_commands.h"
 #include "app/site_features.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
@@ -13,6 +15,7 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
     // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
     installSiteFeatures(frame, site);
+    frame.settingsCommands().cutAddressHistory = [&site] { site.addressBar->historyLimitChanged(); };
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
