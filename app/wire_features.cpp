@@ -1,5 +1,7 @@
 #include "app/wire_features.h"
 
+#include "app/document_commands.h"
+#include "app/frame_bars.h"
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
 #include "app/view_commands.h"
@@ -10,6 +12,9 @@ namespace velmo {
 void wireFeatures(MainFrame& frame) {
     FrameFeatures& f = frame.features();
     f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    f.documentCommand = [&frame](int command, bool run) { return runDocumentCommand(frame, command, run); };
+    f.openAnsiFile = [&frame](const QString& path) { return loadAnsiFile(frame, path); };
+    installFrameBars(frame); // barCommand, captureBarLayout
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -20,7 +25,6 @@ void wireFeatures(MainFrame& frame) {
 
 const std::vector<std::string_view>& featuresNotBuilt() {
     static const std::vector<std::string_view> names = {
-        "openAnsiFile",       // ANSI editor documents from files
         "addToAddressList",   // the address bar
         "refreshAddressText", //
         "focusAddressBox",    //
@@ -29,7 +33,6 @@ const std::vector<std::string_view>& featuresNotBuilt() {
         "destroyAddressPopup",
         "rebuildFavouritesMenu", // favourites
         "phraseAccelerator",     // quick-send phrases
-        "captureBarLayout",      // toolbars and rebar bands
     };
     return names;
 }
