@@ -68,21 +68,21 @@ bool captionIsBlack(uint32_t ref) {
     return (ref & 0xFF) > 128 || ((ref >> 8) & 0xFF) > 128 || ((ref >> 16) & 0xFF) > 128;
 }
 
-ColourButton::ColourButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
+ColourBarButton::ColourBarButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
     setText(caption);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ColourButton::setColour(uint32_t colorRef) {
+void ColourBarButton::setColour(uint32_t colorRef) {
     colour_ = colorRef;
     update();
 }
 
-QSize ColourButton::sizeHint() const {
+QSize ColourBarButton::sizeHint() const {
     return {std::max(fontMetrics().horizontalAdvance(text().left(2)) + 16, 40), 22};
 }
 
-void ColourButton::paintEvent(QPaintEvent*) {
+void ColourBarButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton opt;
     opt.initFrom(this);
@@ -102,9 +102,9 @@ ColorBar::ColorBar(MainFrame& frame, QWidget* parent) : QWidget(parent), frame_(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(2);
-    foregroundButton_ = new ColourButton(QStringLiteral("前景"), this);
+    foregroundButton_ = new ColourBarButton(QStringLiteral("前景"), this);
     foregroundButton_->setObjectName(QStringLiteral("328"));
-    backgroundButton_ = new ColourButton(QStringLiteral("背景"), this);
+    backgroundButton_ = new ColourBarButton(QStringLiteral("背景"), this);
     backgroundButton_->setObjectName(QStringLiteral("329"));
     blinkBox_ = new QCheckBox(QStringLiteral("閃爍"), this);
     blinkBox_->setObjectName(QStringLiteral("330"));

@@ -26,10 +26,10 @@ std::string colourSendText(ColourSend kind, int foreground, int background, bool
 bool captionIsBlack(uint32_t colorRef);
 
 // Foreground and background buttons: filled with their colour, the first two characters of the caption.
-class ColourButton : public QAbstractButton {
+class ColourBarButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ColourButton(const QString& caption, QWidget* parent);
+    ColourBarButton(const QString& caption, QWidget* parent);
     void setColour(uint32_t colorRef);
     QSize sizeHint() const override;
 
@@ -69,8 +69,8 @@ private:
     int foreground_ = 7;
     int background_ = 0;
     bool blink_ = false;
-    ColourButton* foregroundButton_ = nullptr;
-    ColourButton* backgroundButton_ = nullptr;
+    ColourBarButton* foregroundButton_ = nullptr;
+    ColourBarButton* backgroundButton_ = nullptr;
     QCheckBox* blinkBox_ = nullptr;
     QPushButton* sendButton_ = nullptr;
     QPushButton* arrowButton_ = nullptr;

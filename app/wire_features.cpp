@@ -4,17 +4,20 @@
 #include "app/frame_bars.h"
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/site_features.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
 
 namespace velmo {
 
-void wireFeatures(MainFrame& frame) {
+void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     FrameFeatures& f = frame.features();
     f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
     f.documentCommand = [&frame](int command, bool run) { return runDocumentCommand(frame, command, run); };
     f.openAnsiFile = [&frame](const QString& path) { return loadAnsiFile(frame, path); };
     installFrameBars(frame); // barCommand, captureBarLayout
+    // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
+    installSiteFeatures(frame, site);
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -25,14 +28,7 @@ void wireFeatures(MainFrame& frame) {
 
 const std::vector<std::string_view>& featuresNotBuilt() {
     static const std::vector<std::string_view> names = {
-        "addToAddressList",   // the address bar
-        "refreshAddressText", //
-        "focusAddressBox",    //
-        "buildHistoryMenu",   // address and connection history
-        "writeHistory",       //
-        "destroyAddressPopup",
-        "rebuildFavouritesMenu", // favourites
-        "phraseAccelerator",     // quick-send phrases
+        "phraseAccelerator", // quick-send phrases
     };
     return names;
 }

@@ -299,7 +299,8 @@ TEST_F(Frame, LayoutFollowsTheBarFlags) {
     frame->runCommand(cmd::TabBar);
     EXPECT_EQ(frame->view()->geometry(), QRect(0, r, w, h));
     // Without a band shown the rebar takes no room.
-    for (int bar : {cmd::MainToolbar, cmd::CloseButton, cmd::AnsiToolbar}) frame->runCommand(bar);
+    for (int bar : {cmd::MainToolbar, cmd::AddressBar, cmd::CloseButton, cmd::AnsiToolbar})
+        frame->runCommand(bar);
     EXPECT_EQ(frame->view()->geometry(), QRect(0, 0, w, h0));
     EXPECT_EQ(frame->commandChecked(cmd::MainToolbar), false);
 
