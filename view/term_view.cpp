@@ -521,7 +521,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
     std::string converted;
     std::string_view big5(reinterpret_cast<const char*>(ascii), asciiLength);
     if (!plain) {
-        converted = qStringToBig5(text);
+        converted = qStringToBig5(text, connection() ? connectionTable(*connection()) : cp950Table());
         big5 = converted;
     }
     uint8_t bytes[64];
@@ -532,18 +532,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
 
 void TermView::inputMethodEvent(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    if (!committed.isEmpty()) {
-        const std::string bytes = qStringToBig5(committed);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<uint8_t>(bytes[i]);
-            if (isBig5Lead(b) && i + 1 < bytes.size()) {
-                inputMethodCharacter(connection(),
-                                     static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
-            } else {
-                inputMethodCharacter(connection(), b);
-            }
-        }
-    }
+    if (!committed.isEmpty()) inputMethodText(connection(), qStringToUnicode(committed));
     event->accept();
 }
 
