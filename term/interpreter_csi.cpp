@@ -15,16 +15,16 @@ bool isBlank(uint8_t b) {
 }
 
 // Decimal conversion as a C runtime's atoi does it (leading blanks, a sign, digits up to the first
-// other byte; nothing gives 0), but saturating instead of overflowing. The parameter text ends with
-// ';', which stops every loop here; `p` is left on the ';' that ends the piece.
-inline int parseParameter(const uint8_t*& p) {
-    while (isBlank(*p)) ++p;
+// other byte; nothing gives 0), but saturating instead of overflowing. Converts the piece starting at
+// `p` and leaves `p` on the ';' that ends it, or on `end`.
+inline int parseParameter(const uint8_t*& p, const uint8_t* end) {
+    while (p < end && isBlank(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     int64_t v = 0;
-    for (; static_cast<unsigned>(*p - '0') < 10; ++p)
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
         if (v <= INT_MAX) v = v * 10 + (*p - '0');
-    while (*p != ';') ++p;
+    while (p < end && *p != ';') ++p;
     v = std::min<int64_t>(v, INT_MAX);
     return static_cast<int>(negative ? -v : v);
 }
@@ -33,26 +33,54 @@ int atLeastOne(int v) {
     return v <= 0 ? 1 : v;
 }
 
-void selectGraphicRendition(ScreenBuffer& b, int n) {
-    if (n == 0) {
-        b.attr = kDefaultAttr;
-        b.reverseVideo = 0;
-    } else if (n == 1) {
-        b.attr |= kAttrBright;
-    } else if (n == 5) {
-        b.attr |= kAttrBlink;
-    } else if (n == 7) {
-        b.reverseVideo = 1;
-        const int fg = b.attr & kAttrForegroundMask, bg = (b.attr & kAttrBackgroundMask) >> 4;
-        b.attr = static_cast<uint8_t>((b.attr & (kAttrBright | kAttrBlink)) | (fg << 4) | bg);
-    } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
-        // While reversed, a foreground colour goes to the background field and the other way round.
-        const bool foreground = (n < 40) != (b.reverseVideo != 0);
-        const int colour = n % 10;
-        if (foreground)
-            b.attr = static_cast<uint8_t>((b.attr & ~kAttrForegroundMask) | colour);
-        else
-            b.attr = static_cast<uint8_t>((b.attr & ~kAttrBackgroundMask) | (colour << 4));
+// SGR 0 to 47 but 7 as attr = (attr & keep) | set, one pair for plain and one for reversed video: colour
+// changes come in every other sequence of ANSI art, and a table takes no branch on which one it is.
+struct SgrEffect {
+    uint8_t keep, set;
+};
+
+struct SgrTable {
+    SgrEffect effect[2][48];
+};
+
+constexpr SgrTable makeSgrTable() {
+    SgrTable t{};
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        for (int n = 0; n < 48; ++n) {
+            SgrEffect e{0xFF, 0};
+            if (n == 0) {
+                e = {0, kDefaultAttr};
+            } else if (n == 1) {
+                e.set = kAttrBright;
+            } else if (n == 5) {
+                e.set = kAttrBlink;
+            } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+                // While reversed, a foreground colour goes to the background field and the other way round.
+                const bool foreground = (n < 40) != (reversed != 0);
+                const int colour = n % 10;
+                if (foreground)
+                    e = {static_cast<uint8_t>(~kAttrForegroundMask), static_cast<uint8_t>(colour)};
+                else
+                    e = {static_cast<uint8_t>(~kAttrBackgroundMask), static_cast<uint8_t>(colour << 4)};
+            }
+            t.effect[reversed][n] = e;
+        }
+    }
+    return t;
+}
+
+constexpr SgrTable kSgr = makeSgrTable();
+
+// One SGR parameter, on a copy of the attribute and reverse flag held in registers for the sequence.
+inline void selectGraphicRendition(uint8_t& attr, uint8_t& reverseVideo, int n) {
+    if (n == 7) {
+        reverseVideo = 1;
+        const int fg = attr & kAttrForegroundMask, bg = (attr & kAttrBackgroundMask) >> 4;
+        attr = static_cast<uint8_t>((attr & (kAttrBright | kAttrBlink)) | (fg << 4) | bg);
+    } else if (static_cast<unsigned>(n) < 48) {
+        const SgrEffect e = kSgr.effect[reverseVideo != 0][n];
+        attr = static_cast<uint8_t>((attr & e.keep) | e.set);
+        if (n == 0) reverseVideo = 0;
     }
 }
 
@@ -85,28 +113,9 @@ void setScrollRegion(ScreenBuffer& b, int p1, int p2) {
     b.scrollBottom = bottom;
 }
 
-} // namespace
-
-void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
+// Every final byte but 'm', with the first two parameters.
+void dispatchFinal(TermConnection& c, uint8_t final, int p1, int p2) {
     ScreenBuffer& b = c.screen;
-    const uint8_t final = text[length - 1];
-    // The parameter text after '[' always ends with ';'.
-    text[length - 1] = ';';
-    const uint8_t* p = text + 1;
-    const uint8_t* end = text + length;
-
-    if (final == 'm') {
-        while (p < end) {
-            selectGraphicRendition(b, parseParameter(p));
-            ++p;
-        }
-        return;
-    }
-
-    const int p1 = parseParameter(p);
-    ++p;
-    const int p2 = p < end ? parseParameter(p) : 0;
-
     switch (final) {
     case '@':
         insertChars(b, p1);
@@ -170,6 +179,84 @@ void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
     default: // 'n' (no status report is ever sent) and everything else
         break;
     }
+}
+
+bool isFinal(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+} // namespace
+
+void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t* end, uint8_t final) {
+    ScreenBuffer& b = c.screen;
+    if (final == 'm') {
+        // Every piece counts, empty ones as 0: "" and ";" are one and two resets.
+        uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
+        for (;;) {
+            selectGraphicRendition(attr, reverseVideo, parseParameter(p, end));
+            if (p == end) break;
+            ++p;
+        }
+        b.attr = attr;
+        b.reverseVideo = reverseVideo;
+        return;
+    }
+
+    const int p1 = parseParameter(p, end);
+    int p2 = 0;
+    if (p < end) {
+        ++p;
+        p2 = parseParameter(p, end);
+    }
+    dispatchFinal(c, final, p1, p2);
+}
+
+const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit) {
+    // Hosts send digits and ';' only, nearly always: those are converted in the same pass that looks for
+    // the final byte, SGR acting on copies that are kept only if the final byte is 'm'.
+    ScreenBuffer& b = c.screen;
+    uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
+    int64_t v = 0;
+    int first[2] = {0, 0};
+    int pieces = 0;
+    const uint8_t* q = params;
+    for (; q < limit; ++q) {
+        const uint8_t ch = *q;
+        const auto digit = static_cast<unsigned>(ch - '0');
+        if (digit < 10) {
+            if (v <= INT_MAX) v = v * 10 + digit;
+        } else if (ch == ';') {
+            const int n = static_cast<int>(std::min<int64_t>(v, INT_MAX));
+            selectGraphicRendition(attr, reverseVideo, n);
+            if (pieces < 2) first[pieces] = n;
+            ++pieces;
+            v = 0;
+        } else {
+            break;
+        }
+    }
+    if (q < limit && isFinal(*q)) {
+        const int n = static_cast<int>(std::min<int64_t>(v, INT_MAX));
+        if (*q == 'm') {
+            selectGraphicRendition(attr, reverseVideo, n);
+            b.attr = attr;
+            b.reverseVideo = reverseVideo;
+        } else {
+            if (pieces < 2) first[pieces] = n;
+            dispatchFinal(c, *q, first[0], first[1]);
+        }
+        return q + 1;
+    }
+    // Anything else (blanks, signs, private markers, a control byte) goes the general way.
+    for (; q < limit; ++q) {
+        const uint8_t ch = *q;
+        if (isFinal(ch)) {
+            dispatchControlSequence(c, params, q, ch);
+            return q + 1;
+        }
+        if (ch == kIac) break;
+    }
+    return nullptr;
 }
 
 } // namespace velmo
