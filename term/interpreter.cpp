@@ -103,6 +103,16 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         return q;
     }
     if (b.cursorX < 0) b.cursorX = 0;
+    const int x = b.cursorX;
+    if (q - p <= b.columns - x && cursorLineWritable(b)) {
+        // The common case: the whole run fits on the cursor line.
+        const int n = static_cast<int>(q - p);
+        LineRef l = b.line(b.cursorY);
+        copyCells(l, x, p, n, b.attr);
+        widenDirtyRange(l, x, x + n - 1);
+        b.cursorX = x + n;
+        return q;
+    }
     while (p < q) {
         if (!cursorLineWritable(b)) return q;
         if (b.cursorX >= b.columns) {

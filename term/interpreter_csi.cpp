@@ -37,6 +37,7 @@ int atLeastOne(int v) {
 // changes come in every other sequence of ANSI art, and a table takes no branch on which one it is.
 struct SgrEffect {
     uint8_t keep, set;
+    uint8_t keepReverse = 1; // 0 for SGR 0, which ends reverse video
 };
 
 struct SgrTable {
@@ -49,7 +50,7 @@ constexpr SgrTable makeSgrTable() {
         for (int n = 0; n < 48; ++n) {
             SgrEffect e{0xFF, 0};
             if (n == 0) {
-                e = {0, kDefaultAttr};
+                e = {0, kDefaultAttr, 0};
             } else if (n == 1) {
                 e.set = kAttrBright;
             } else if (n == 5) {
@@ -80,7 +81,7 @@ inline void selectGraphicRendition(uint8_t& attr, uint8_t& reverseVideo, int n) 
     } else if (static_cast<unsigned>(n) < 48) {
         const SgrEffect e = kSgr.effect[reverseVideo != 0][n];
         attr = static_cast<uint8_t>((attr & e.keep) | e.set);
-        if (n == 0) reverseVideo = 0;
+        reverseVideo &= e.keepReverse;
     }
 }
 
@@ -216,10 +217,50 @@ const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, co
     // the final byte, SGR acting on copies that are kept only if the final byte is 'm'.
     ScreenBuffer& b = c.screen;
     uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
-    int64_t v = 0;
     int first[2] = {0, 0};
     int pieces = 0;
     const uint8_t* q = params;
+    auto finish = [&](uint8_t final, int n) {
+        if (final == 'm') {
+            selectGraphicRendition(attr, reverseVideo, n);
+            b.attr = attr;
+            b.reverseVideo = reverseVideo;
+        } else {
+            if (pieces < 2) first[pieces] = n;
+            dispatchFinal(c, final, first[0], first[1]);
+        }
+    };
+    // Pieces of at most two digits, taken whole while three bytes are left to look at.
+    while (limit - q >= 3) {
+        const uint8_t* piece = q;
+        const auto d0 = static_cast<unsigned>(q[0] - '0'), d1 = static_cast<unsigned>(q[1] - '0');
+        int n = 0;
+        if (d0 < 10) {
+            if (d1 >= 10) {
+                n = static_cast<int>(d0);
+                q += 1;
+            } else if (static_cast<unsigned>(q[2] - '0') >= 10) {
+                n = static_cast<int>(d0 * 10 + d1);
+                q += 2;
+            } else {
+                break;
+            }
+        }
+        const uint8_t ch = *q;
+        if (ch == ';') {
+            selectGraphicRendition(attr, reverseVideo, n);
+            if (pieces < 2) first[pieces] = n;
+            ++pieces;
+            ++q;
+        } else if (isFinal(ch)) {
+            finish(ch, n);
+            return q + 1;
+        } else {
+            q = piece; // the general loop below takes this piece afresh
+            break;
+        }
+    }
+    int64_t v = 0;
     for (; q < limit; ++q) {
         const uint8_t ch = *q;
         const auto digit = static_cast<unsigned>(ch - '0');
@@ -236,15 +277,7 @@ const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, co
         }
     }
     if (q < limit && isFinal(*q)) {
-        const int n = static_cast<int>(std::min<int64_t>(v, INT_MAX));
-        if (*q == 'm') {
-            selectGraphicRendition(attr, reverseVideo, n);
-            b.attr = attr;
-            b.reverseVideo = reverseVideo;
-        } else {
-            if (pieces < 2) first[pieces] = n;
-            dispatchFinal(c, *q, first[0], first[1]);
-        }
+        finish(*q, static_cast<int>(std::min<int64_t>(v, INT_MAX)));
         return q + 1;
     }
     // Anything else (blanks, signs, private markers, a control byte) goes the general way.
