@@ -47,7 +47,7 @@ struct TermConnection {
     std::string settingsPath;
     uint8_t state = Resolving;
     SiteSettings settings;
-    KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
+    KeyMap* keyMap = nullptr; // held (sites/keymap.h) while the connection lives; null: none
     uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
 
     ScreenBuffer screen;
