@@ -467,6 +467,25 @@ TEST(InterpreterTest, RefreshInvalidatesDirtyRangesAndClearsThem) {
     EXPECT_EQ(f.events.invalidated, (std::vector<Cells>{{5, 0, 2}})) << "the next run starts clean";
 }
 
+// Erasing or shifting to the end of the line marks column `columns`; the repaint still stops at the last
+// column the view has, `columns`, never one further.
+TEST(InterpreterTest, RefreshStopsAtTheLineEndAfterEraseInsertAndDelete) {
+    using Cells = RecordingEvents::Cells;
+    const struct {
+        const char* sequence;
+        Cells expected;
+    } cases[] = {
+        {"K", {3, -1, 80}}, {"1K", {3, -1, 80}}, {"2K", {3, -1, 80}}, {"@", {3, -1, 80}}, {"2P", {3, 9, 80}},
+    };
+    for (const auto& c : cases) {
+        TermFixture f;
+        f.receive(csi("4;11H"));
+        f.events.invalidated.clear();
+        f.receive(csi(c.sequence));
+        EXPECT_EQ(f.events.invalidated, std::vector<Cells>{c.expected}) << c.sequence;
+    }
+}
+
 TEST(InterpreterTest, RefreshOfABackgroundConnectionKeepsTheMarks) {
     TermFixture f;
     f.events.current = false;
