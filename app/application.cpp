@@ -5,11 +5,14 @@
 #include "app/open_request.h"
 #include "app/single_instance.h"
 #include "app/site_lines.h"
+#include "app/wire_features.h"
 #include "platform/network.h"
 #include "sites/ui/password_dialog.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 
 namespace velmo {
 
@@ -29,9 +32,18 @@ Application::Application(const AppPaths& paths, QString instanceName, NetworkSer
 }
 
 Application::~Application() {
+    if (translator_) QCoreApplication::removeTranslator(translator_.get());
     server_.reset();
     frame_.reset(); // destroys what is left of the connections while the network still exists
     destroyAllConnections(list_);
+}
+
+std::unique_ptr<QTranslator> loadQtTranslations() {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
 }
 
 QString commandLineOf(const QStringList& arguments) {
@@ -51,12 +63,14 @@ bool Application::start(const QString& commandLine) {
     installMissingConfigFiles(paths_);
     if (handToRunningInstance(instanceName_, handOverText(commandLine)) == HandOver::HandedOver) return false;
 
+    translator_ = loadQtTranslations();
     loadOptions(options_, paths_.configDir + kOptionsFileName);
     list_.network = network_;
     list_.options = &options_;
     list_.keyboardDir = paths_.keyboardDir;
     list_.passwordPrompt = passwordPrompt(nullptr);
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
+    wireFeatures(*frame_);
 
     server_ = std::make_unique<InstanceServer>(InstanceHandlers{
         [this](int which) {

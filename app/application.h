@@ -1,5 +1,6 @@
-// The process's start and end: folders, the single-instance hand-over, options, the main window, the
-// global hotkey, the view's start-up duties, the home page or last exit's connections, the command line.
+// The process's start and end: folders, the single-instance hand-over, Qt's zh_TW translations, options,
+// the main window and the wiring of its features, the global hotkey, the view's start-up duties, the home
+// page or last exit's connections, the command line.
 #pragma once
 
 #include "app/exit_log.h"
@@ -9,6 +10,8 @@
 
 #include <QString>
 #include <memory>
+
+class QTranslator;
 
 namespace velmo {
 
@@ -45,7 +48,12 @@ private:
     ConnectionList list_;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<InstanceServer> server_;
+    std::unique_ptr<QTranslator> translator_;
 };
+
+// Qt's own texts (standard buttons, font, file and colour dialogs) in Traditional Chinese: the installed
+// qtbase_zh_TW translation, installed on the application. Null when it cannot be loaded.
+std::unique_ptr<QTranslator> loadQtTranslations();
 
 // The command line as one text: the arguments joined by spaces, as they came (no shell, no quotes removed).
 QString commandLineOf(const QStringList& arguments);

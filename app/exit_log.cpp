@@ -35,7 +35,8 @@ bool parseRecord(std::string_view text, ExitLogRecord& r) {
 
 std::string exitLogRecordText(const ExitLogRecord& r) {
     std::string t = "s" + r.name + "\t" + r.address;
-    if (r.port != "23") t += ":" + r.port;
+    // The reader takes the port from after the last ":", so a host holding one always carries its port.
+    if (r.port != "23" || r.address.find(':') != std::string::npos) t += ":" + r.port;
     t += "\t" + r.settingsPath;
     return t;
 }

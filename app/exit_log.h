@@ -15,7 +15,7 @@ struct ExitLogRecord {
     std::string settingsPath; // empty: opened with the default settings
 };
 
-// The record text; the port is left out when it is "23".
+// The record text; the port is left out when it is "23" and the host holds no ":".
 std::string exitLogRecordText(const ExitLogRecord& r);
 std::string exitLogBytes(const std::vector<ExitLogRecord>& records);
 

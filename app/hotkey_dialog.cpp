@@ -1,9 +1,9 @@
 #include "app/hotkey_dialog.h"
 
 #include "app/message_box.h"
+#include "platform/qt_text.h"
 #include "widgets/hotkey_edit.h"
 #include "widgets/key_names.h"
-#include "platform/qt_text.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -150,7 +150,7 @@ void HotkeyDialog::fillKeyList() {
     keyList_->clear();
     const int node = selectedNode();
     if (node < 0 || !model_.nodes[node].isItem()) return;
-    const std::vector<HotkeyKey>& keys = model_.nodes[node].keys;
+    const std::vector<HotkeyKey>& keys = model_.keysOf(node);
     for (size_t e = 0; e < keys.size(); ++e) {
         if (keys[e].key == 0) continue;
         auto* line = new QListWidgetItem(keyText(keys[e].modifiers, keys[e].key), keyList_);
@@ -228,8 +228,9 @@ void HotkeyDialog::deleteKey() {
     if (!askOkCancel(this, QStringLiteral("確定要刪除?"))) return;
     keyEdit_->clearCombination();
     const size_t e = static_cast<size_t>(line->data(Qt::UserRole).toInt());
-    if (e >= model_.nodes[node].keys.size()) return;
-    const HotkeyKey k = model_.nodes[node].keys[e];
+    const std::vector<HotkeyKey>& keys = model_.keysOf(node);
+    if (e >= keys.size()) return;
+    const HotkeyKey k = keys[e];
     removeKeyFromCommand(model_, model_.nodes[node].record.value, k, selection());
     refreshTexts();
     fillKeyList();

@@ -16,20 +16,26 @@ struct HotkeyKey {
     bool operator==(const HotkeyKey&) const = default;
 };
 
-// One record of the menu description. `record.text` is the node's current text; `keys` are the
-// entries of its group in list order (at least one, key 0 when it has none; none for a separator).
+// One record of the menu description. `record.text` is the node's current text.
 struct HotkeyNode {
     MenuRecord record;
-    std::vector<HotkeyKey> keys;
+    int keyList = -1; // its entries in HotkeyModel::keyLists; -1 for a separator
 
     bool isSeparator() const { return record.isSeparator(); }
     bool isItem() const { return record.isItem(); }
-    bool hasKey() const { return !keys.empty() && keys.front().key != 0; }
 };
 
+// The entries of a group in list order: at least one, key 0 when it has none. Every place of a command
+// gets the same keys and loses the same keys, so the items of one command share one list; a popup has
+// its own. The model thus grows with the file, not with items times accelerators.
 struct HotkeyModel {
     uint16_t rootChildCount = 0;
     std::vector<HotkeyNode> nodes; // tree order
+    std::vector<std::vector<HotkeyKey>> keyLists;
+
+    // Empty for a separator.
+    const std::vector<HotkeyKey>& keysOf(int node) const;
+    bool hasKey(int node) const;
 };
 
 // The node being edited and its mnemonic field, which shape the text of that node when it is rebuilt.
@@ -39,14 +45,15 @@ struct HotkeySelection {
 };
 
 // Every record becomes a node; an item collects the accelerator records with its command id, in record
-// order (flags without 0x01 and 0x02).
+// order (flags without 0x01 and 0x02). Time and memory are linear in the records and accelerators.
 HotkeyModel makeHotkeyModel(const UiDefinition& ui);
 
 // The first item node with exactly this key, or -1.
 int findKeyOwner(const HotkeyModel& m, HotkeyKey k);
 // Node texts: up to the first TAB; for the selected node, when shown in the menu, its mnemonic from the
 // field; then TAB and the key text of its first key.
-std::string rebuiltText(const HotkeyNode& n, bool selected, char mnemonic);
+// `first`: the node's first key (key 0: none).
+std::string rebuiltText(const MenuRecord& r, HotkeyKey first, bool selected, char mnemonic);
 void rebuildText(HotkeyModel& m, int node, const HotkeySelection& sel);
 
 // Takes the key from every item of the command: a further entry of a group goes, the only one is

@@ -38,6 +38,27 @@ private:
 
 } // namespace
 
+std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
+    // One line per member; the size check keeps this list complete when a slot is added.
+    static_assert(sizeof(FrameFeatures) == 14 * sizeof(std::function<void()>), "list the new slot here");
+    return {
+        {"viewCommand", bool(f.viewCommand)},
+        {"openAnsiFile", bool(f.openAnsiFile)},
+        {"addToAddressList", bool(f.addToAddressList)},
+        {"refreshAddressText", bool(f.refreshAddressText)},
+        {"focusAddressBox", bool(f.focusAddressBox)},
+        {"buildHistoryMenu", bool(f.buildHistoryMenu)},
+        {"rebuildFavouritesMenu", bool(f.rebuildFavouritesMenu)},
+        {"phraseAccelerator", bool(f.phraseAccelerator)},
+        {"writeHistory", bool(f.writeHistory)},
+        {"destroyAddressPopup", bool(f.destroyAddressPopup)},
+        {"captureBarLayout", bool(f.captureBarLayout)},
+        {"runHotkeyDialog", bool(f.runHotkeyDialog)},
+        {"choosePassword", bool(f.choosePassword)},
+        {"enterPassword", bool(f.enterPassword)},
+    };
+}
+
 MainFrame::MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent)
     : QMainWindow(parent), options_(options), paths_(paths), list_(list) {
     setWindowTitle(QString::fromLatin1(kProgramTitle));
@@ -103,6 +124,7 @@ void MainFrame::buildChildren() {
     view_->hooks().refreshConnectionTime = [this] { refreshStatusText(); };
     view_->hooks().keys.openLastConnection = [this] { runCommand(cmd::HistoryFirst); };
     view_->hooks().keys.toggleInsertMode = [this] { runCommand(cmd::InsertMode); };
+    wireViewSelection();
 
     status_ = new StatusText(client_);
     status_->setFont(ui);
@@ -143,17 +165,31 @@ bool MainFrame::loadUiFile() {
         ui, [this](int command) { runCommand(command); }, this);
     setMenuBar(bar); // the old bar, with the history menu in it, goes
     uiMenuBar_ = bar;
-    if (hooks_.buildHistoryMenu)
-        if (QMenu* history = hooks_.buildHistoryMenu(bar))
+    if (features_.buildHistoryMenu)
+        if (QMenu* history = features_.buildHistoryMenu(bar))
             replaceTopLevelPopup(bar, kHistoryMenuPosition, history);
     for (QAction* a : bar->actions())
         if (a->menu()) attachMenuUpdates(a->menu());
-    if (hooks_.rebuildFavouritesMenu) hooks_.rebuildFavouritesMenu();
+    if (features_.rebuildFavouritesMenu) features_.rebuildFavouritesMenu();
+    // Items of commands not built yet are grey from the start, not only once their menu opens.
+    for (QAction* a : bar->actions())
+        if (a->menu()) updateMenuTree(a->menu());
     return true;
 }
 
 QMenu* MainFrame::uiPopup(int position) const {
     return topLevelPopup(uiMenuBar_, position);
+}
+
+void MainFrame::updateMenuTree(QMenu* menu) {
+    std::vector<QMenu*> pending{menu};
+    while (!pending.empty()) {
+        QMenu* m = pending.back();
+        pending.pop_back();
+        updateMenu(m);
+        for (QAction* a : m->actions())
+            if (a->menu()) pending.push_back(a->menu());
+    }
 }
 
 void MainFrame::attachMenuUpdates(QMenu* menu) {
@@ -235,8 +271,8 @@ bool MainFrame::translateAccelerator(QKeyEvent* event, bool run) {
     }
     uint8_t modifiers = 0;
     uint16_t key = 0;
-    if (hooks_.phraseAccelerator && acceleratorKeyOf(*event, modifiers, key) &&
-        hooks_.phraseAccelerator(modifiers, key, run)) {
+    if (features_.phraseAccelerator && acceleratorKeyOf(*event, modifiers, key) &&
+        features_.phraseAccelerator(modifiers, key, run)) {
         event->accept();
         return true;
     }
@@ -295,18 +331,6 @@ void MainFrame::bufferResized(TermConnection& c) {
 
 void MainFrame::viewScrolled(TermConnection& c) {
     if (isCurrent(c)) view_->viewScrolled();
-}
-
-void MainFrame::bell(TermConnection& c) {
-    if (hooks_.bell) hooks_.bell(c);
-}
-
-void MainFrame::addressConnected(const std::string& address) {
-    if (hooks_.addressConnected) hooks_.addressConnected(address);
-}
-
-void MainFrame::recentConnectionsChanged(const std::vector<std::string>& entries) {
-    if (hooks_.recentConnectionsChanged) hooks_.recentConnectionsChanged(entries);
 }
 
 uint8_t MainFrame::shiftCtrlState() const {

@@ -1,8 +1,10 @@
 // MainFrame: the top-level window. It owns the menu bar and accelerators of the UI file, the place of the
 // rebar bands, the connection tab strip, the one terminal view and the status text; it implements the
-// engine's ConnectionEvents, the frame commands, the tray icon, the window lock and the exit sequence.
+// engine's ConnectionEvents (the one route of the engine's events to the window), the frame commands, the
+// tray icon, the window lock and the exit sequence. What features provide comes in through FrameFeatures.
 #pragma once
 
+#include "app/message_box.h"
 #include "app/open_request.h"
 #include "app/paths.h"
 #include "app/ui_file.h"
@@ -29,40 +31,46 @@ class GlobalHotkey;
 class StatusText;
 class TermView;
 
-inline constexpr const char* kProgramTitle = "Velmo 2004";
 inline constexpr int kViewTimerMs = 1000;
 
-// What later parts plug in; every member may stay empty.
-struct FrameHooks {
-    // Commands go to the view first; true when it took the command.
-    std::function<bool(int command)> viewCommand;
-    // Part of the open request: the ANSI file opener, and the address box's drop-down list.
+// What the features provide to the frame, filled in one place at start-up (wireFeatures,
+// app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
+// ConnectionEvents, not here. A slot stays empty only while its feature is not built (featuresNotBuilt lists
+// those); the frame never calls an empty slot, and the commands such a slot serves are disabled, their keys
+// left to the terminal.
+struct FrameFeatures {
+    // View commands: true when the view takes `command`; it runs it only when `run`.
+    std::function<bool(int command, bool run)> viewCommand;
+    // The open request's ANSI file opener (false: no file it takes) and the address box's drop-down list.
     std::function<bool(const QString& path)> openAnsiFile;
     std::function<void(const QString& text)> addToAddressList;
+    // The address bar: its text follows the current tab; command 32855 focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
-    // Address history and recent connections (what the engine reports on a successful connect).
-    std::function<void(const std::string& address)> addressConnected;
-    std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
     // The menu that replaces top-level popup 4, and the favourites rebuild of popup 3.
     std::function<QMenu*(QMenuBar* bar)> buildHistoryMenu;
     std::function<void()> rebuildFavouritesMenu;
     // Phrase accelerators, tried after the UI table: true when the key is a phrase's, which is sent
     // only when `run` (false for the pass that claims keys before menu mnemonics see them).
     std::function<bool(uint8_t modifiers, uint16_t key, bool run)> phraseAccelerator;
-    // The bell of a connection (received-data side effects).
-    std::function<void(TermConnection& c)> bell;
-    // Exit steps of the parts that store something: History, the rebar and toolbar layout.
+    // Exit steps of the parts that store something: History, the address popup, the bar layout.
     std::function<void()> writeHistory;
     std::function<void()> destroyAddressPopup;
     std::function<void()> captureBarLayout;
-    // The hotkey dialog; empty: HotkeyDialog. True when it ended with OK.
+    // The hotkey dialog over the UI file; true when it ended with OK.
     std::function<bool(const std::string& uiPath)> runHotkeyDialog;
-    // Chooses the program password when none is set (the lock needs one). True when one is set.
+    // Chooses the program password when none is set (the lock needs one); true when one is set.
     std::function<bool(std::string& password)> choosePassword;
     // One unlocking attempt; nothing on Cancel.
     std::function<std::optional<std::string>()> enterPassword;
 };
+
+// Every slot of FrameFeatures by name and whether it is filled, so the wiring can be checked.
+struct FeatureSlot {
+    const char* name;
+    bool filled;
+};
+std::vector<FeatureSlot> featureSlots(const FrameFeatures& f);
 
 class MainFrame : public QMainWindow, public ConnectionEvents {
     Q_OBJECT
@@ -70,7 +78,7 @@ public:
     MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent = nullptr);
     ~MainFrame() override;
 
-    FrameHooks& hooks() { return hooks_; }
+    FrameFeatures& features() { return features_; }
     TermView* view() const { return view_; }
     ConnectionTabs* tabStrip() const { return tabs_; }
     StatusText* statusText() const { return status_; }
@@ -92,7 +100,12 @@ public:
 
     // Commands from menus, toolbars, accelerators and the tab menu: the view first, then the frame.
     void runCommand(int command);
+    // Whether anything runs the command: the frame itself or a feature that is wired. A command that
+    // waits for a feature not built yet is disabled and its accelerator is left to the terminal.
+    bool commandBuilt(int command) const;
+    // commandBuilt and the enabling rule of the current connection's state.
     bool commandEnabled(int command) const;
+    bool commandEnabledByState(int command) const;
     std::optional<bool> commandChecked(int command) const;
     // Applies the enabling and check marks to a menu's items.
     void updateMenu(QMenu* menu);
@@ -144,18 +157,16 @@ public:
     void placeCaret(TermConnection& c, int column, int row, bool visible) override;
     void hideCaret(TermConnection& c) override;
     void showCaret(TermConnection& c) override;
+    bool lineHasLink(const uint8_t* chars, int columns) override;
     void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
     void invalidateAll(TermConnection& c) override;
     void updateNow(TermConnection& c) override;
     void bufferResized(TermConnection& c) override;
     void viewScrolled(TermConnection& c) override;
-    void bell(TermConnection& c) override;
     void addTab(TermConnection& c) override;
     void tabSelected(TermConnection& c) override;
     void tabImageChanged(TermConnection& c) override;
     void closeTab(TermConnection& c) override;
-    void addressConnected(const std::string& address) override;
-    void recentConnectionsChanged(const std::vector<std::string>& entries) override;
     uint8_t shiftCtrlState() const override;
 
     // The in-memory flag of command 32783.
@@ -184,15 +195,20 @@ private:
     void runHotkeyDialog();
     void minimizeToTray();
     void onTimer();
-    bool frameCommand(int command);
+    // The frame's own action for a command, or empty when the frame has none.
+    std::function<void()> frameAction(int command);
+    // The view's link opener and context menu (main_frame_selection.cpp).
+    void wireViewSelection();
+    void showViewContextMenu(const QPoint& globalPos, const std::string& link);
     void attachMenuUpdates(QMenu* menu);
+    void updateMenuTree(QMenu* menu);
     bool translateAccelerator(QKeyEvent* event, bool run);
     OpenRequestActions openRequestActions();
 
     AppOptions& options_;
     AppPaths paths_;
     ConnectionList& list_;
-    FrameHooks hooks_;
+    FrameFeatures features_;
 
     QWidget* client_ = nullptr;
     QWidget* rebar_ = nullptr;

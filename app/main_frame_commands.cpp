@@ -1,7 +1,6 @@
 // MainFrame: command routing, the frame's commands, and the enabling and check marks of menu items.
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
-#include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/site_lines.h"
@@ -62,96 +61,76 @@ template <class Site> auto dbcsFlag(Site& s, int command) -> decltype(&s.dbcsMou
 
 void MainFrame::runCommand(int command) {
     if (locked() || exitDone_ || command == 0) return;
-    if (hooks_.viewCommand && hooks_.viewCommand(command)) return;
-    frameCommand(command);
+    if (features_.viewCommand && features_.viewCommand(command, true)) return;
+    if (std::function<void()> action = frameAction(command)) action();
 }
 
-bool MainFrame::frameCommand(int command) {
-    TermConnection* current = list_.currentConnection;
-    if (command >= cmd::TabByNumberFirst && command <= cmd::TabByNumberLast) {
-        tabByNumber(command - cmd::TabByNumberFirst);
-        return true;
-    }
-    if (barFlag(options_, command)) {
-        toggleBar(command);
-        return true;
-    }
-    if (dbcsFlag(options_.defaultSite, command)) {
-        toggleDbcs(command);
-        return true;
-    }
+bool MainFrame::commandBuilt(int command) const {
+    if (features_.viewCommand && features_.viewCommand(command, false)) return true;
+    // Only asks whether there is an action; nothing runs.
+    return static_cast<bool>(const_cast<MainFrame*>(this)->frameAction(command));
+}
+
+std::function<void()> MainFrame::frameAction(int command) {
+    if (command >= cmd::TabByNumberFirst && command <= cmd::TabByNumberLast)
+        return [this, command] { tabByNumber(command - cmd::TabByNumberFirst); };
+    if (barFlag(options_, command)) return [this, command] { toggleBar(command); };
+    if (dbcsFlag(options_.defaultSite, command)) return [this, command] { toggleDbcs(command); };
     switch (command) {
     case cmd::CloseTab:
-        closeCurrentTab();
-        return true;
+        return [this] { closeCurrentTab(); };
     case cmd::BackToPreviousTab:
-        backToPreviousTab();
-        return true;
+        return [this] { backToPreviousTab(); };
     case cmd::PreviousTab:
-        previousTab();
-        return true;
+        return [this] { previousTab(); };
     case cmd::NextTab:
-        nextTab();
-        return true;
+        return [this] { nextTab(); };
     case cmd::LastTab:
-        lastTab();
-        return true;
+        return [this] { lastTab(); };
     case cmd::PageUp:
-        if (current) QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageUp); });
-        return true;
+        return [this] {
+            if (list_.currentConnection)
+                QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageUp); });
+        };
     case cmd::PageDown:
-        QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageDown); });
-        return true;
+        return [this] { QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageDown); }); };
     case cmd::FocusAddress:
-        if (hooks_.focusAddressBox) hooks_.focusAddressBox();
-        return true;
+        if (!features_.focusAddressBox) return {}; // the address bar is not built
+        return [this] { features_.focusAddressBox(); };
     case cmd::TabsAtBottom:
-        toggleTabsAtBottom();
-        return true;
+        return [this] { toggleTabsAtBottom(); };
     case cmd::ScrollBar:
-        toggleScrollBar();
-        return true;
+        return [this] { toggleScrollBar(); };
     case cmd::BellJumps:
-        bellJumps_ = !bellJumps_;
-        return true;
+        return [this] { bellJumps_ = !bellJumps_; };
     case cmd::ReopenTabsAtStart:
-        options_.reopenTabsAtStart = !options_.reopenTabsAtStart;
-        return true;
+        return [this] { options_.reopenTabsAtStart = !options_.reopenTabsAtStart; };
     case cmd::LockWindow:
-        lockWindow();
-        return true;
+        return [this] { lockWindow(); };
     case cmd::Disconnect:
-        disconnectCurrent(list_);
-        return true;
+        return [this] { disconnectCurrent(list_); };
     case cmd::Reconnect:
-        if (current) reconnect(list_, *current);
-        return true;
+        return [this] {
+            if (TermConnection* c = list_.currentConnection) reconnect(list_, *c);
+        };
     case cmd::Exit:
-        QTimer::singleShot(0, this, [this] { close(); });
-        return true;
+        return [this] { QTimer::singleShot(0, this, [this] { close(); }); };
     case cmd::Hotkeys:
-        runHotkeyDialog();
-        return true;
+        return [this] { runHotkeyDialog(); };
     case cmd::AddToHomepage:
-        addToHomepage(list_, paths_.configDir);
-        return true;
+        return [this] { addToHomepage(list_, paths_.configDir); };
     case cmd::CursorRight:
-        view_->sendCursorRight();
-        return true;
+        return [this] { view_->sendCursorRight(); };
     case cmd::CursorLeft:
-        view_->sendCursorLeft();
-        return true;
+        return [this] { view_->sendCursorLeft(); };
     case cmd::Backspace:
-        view_->sendMappedBackspace();
-        return true;
+        return [this] { view_->sendMappedBackspace(); };
     case cmd::Font:
-        view_->chooseFont();
-        return true;
+        return [this] { view_->chooseFont(); };
     case cmd::SmoothDrawing:
-        view_->toggleSmoothDrawing();
-        return true;
+        return [this] { view_->toggleSmoothDrawing(); };
     default:
-        return false;
+        return {};
     }
 }
 
@@ -197,17 +176,14 @@ void MainFrame::toggleDbcs(int command) {
 
 void MainFrame::runHotkeyDialog() {
     const std::string path = paths_.configDir + kUiFileName;
-    bool ok = false;
-    if (hooks_.runHotkeyDialog) {
-        ok = hooks_.runHotkeyDialog(path);
-    } else {
-        HotkeyDialog dialog(path, this);
-        ok = dialog.exec() == QDialog::Accepted;
-    }
-    if (ok) loadUiFile();
+    if (features_.runHotkeyDialog(path)) loadUiFile();
 }
 
 bool MainFrame::commandEnabled(int command) const {
+    return commandBuilt(command) && commandEnabledByState(command);
+}
+
+bool MainFrame::commandEnabledByState(int command) const {
     const TermConnection* c = list_.currentConnection;
     switch (command) {
     case cmd::Reconnect:

@@ -6,7 +6,6 @@
 #include "app/message_box.h"
 #include "platform/global_hotkey.h"
 #include "sites/options.h"
-#include "sites/ui/password_dialog.h"
 #include "term/connection_list.h"
 #include "view/term_view.h"
 
@@ -26,8 +25,8 @@ constexpr int32_t kShowNormalPlacement = 1, kShowMinimizedPlacement = 2;
 
 OpenRequestActions MainFrame::openRequestActions() {
     OpenRequestActions a;
-    a.addToAddressList = hooks_.addToAddressList;
-    a.openAnsiFile = hooks_.openAnsiFile;
+    a.addToAddressList = features_.addToAddressList;
+    a.openAnsiFile = features_.openAnsiFile;
     a.openAddress = [this](const std::string& host, const std::string& port) {
         openConnection(list_, host, host, port, std::string());
     };
@@ -80,9 +79,7 @@ bool MainFrame::locked() const {
 void MainFrame::lockWindow() {
     std::string& password = options_.masterPassword;
     if (password.empty()) {
-        const bool chosen =
-            hooks_.choosePassword ? hooks_.choosePassword(password) : askPassword(password, true);
-        if (!chosen || password.empty()) return;
+        if (!features_.choosePassword(password) || password.empty()) return;
     }
     const std::string expected = password;
     options_.windowLocked = true;
@@ -92,8 +89,7 @@ void MainFrame::lockWindow() {
         uiMenuBar_->hide();
     }
     for (;;) {
-        const std::optional<std::string> entered =
-            hooks_.enterPassword ? hooks_.enterPassword() : enterPassword(QString(), nullptr);
+        const std::optional<std::string> entered = features_.enterPassword();
         if (entered && *entered == expected) break;
     }
     if (uiMenuBar_) {
@@ -123,8 +119,8 @@ bool MainFrame::exitSequence(bool ask) {
     if (ask && list_.currentConnection && options_.confirmExitWithTabs &&
         !askOkCancel(this, QStringLiteral("還有連線分頁正在開啟中，您確定要結束本程式？")))
         return false;
-    if (hooks_.writeHistory) hooks_.writeHistory();
-    if (hooks_.destroyAddressPopup) hooks_.destroyAddressPopup();
+    if (features_.writeHistory) features_.writeHistory();
+    if (features_.destroyAddressPopup) features_.destroyAddressPopup();
 
     SavedPlacement& p = options_.mainWindowPlacement;
     p.showState = isMaximized()                 ? kShowMaximized
@@ -136,7 +132,7 @@ bool MainFrame::exitSequence(bool ask) {
     p.top = normal.top();
     p.right = normal.left() + normal.width();
     p.bottom = normal.top() + normal.height();
-    if (hooks_.captureBarLayout) hooks_.captureBarLayout();
+    if (features_.captureBarLayout) features_.captureBarLayout();
 
     hotkey_->unregisterKey();
     saveOptions(options_, paths_.configDir + kOptionsFileName);
@@ -157,8 +153,8 @@ bool MainFrame::exitSequence(bool ask) {
         const QSignalBlocker block(tabs_);
         while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
     }
-    view_->showConnection(nullptr);
     destroyAllConnections(list_);
+    view_->currentChanged(); // nothing is current now
     exitDone_ = true;
     return true;
 }

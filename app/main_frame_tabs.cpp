@@ -75,34 +75,27 @@ void MainFrame::tabImageChanged(TermConnection& c) {
 }
 
 void MainFrame::showNoTab() {
-    view_->showConnection(nullptr);
+    view_->currentChanged();
     view_->setFocus();
     view_->recomputeMetrics();
     layoutChildren();
     view_->updateScrollBar();
     setWindowTitle(QString::fromLatin1(kProgramTitle));
-    if (hooks_.refreshAddressText) hooks_.refreshAddressText();
+    if (features_.refreshAddressText) features_.refreshAddressText();
     refreshStatusText();
     view_->update();
 }
 
 void MainFrame::switchToTab(int position) {
     TermConnection* c = connectionAt(position);
+    const bool already = c && c == list_.currentConnection;
+    makeCurrent(list_, c); // the engine's part; a change comes back through tabSelected
     if (!c) {
-        list_.previousConnection = list_.currentConnection;
-        list_.currentConnection = nullptr;
         showNoTab();
-        return;
+    } else if (already && tabs_->currentIndex() != position) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(position);
     }
-    if (c == list_.currentConnection) {
-        list_.previousConnection = c;
-        if (tabs_->currentIndex() != position) {
-            const QSignalBlocker block(tabs_);
-            tabs_->setCurrentIndex(position);
-        }
-        return;
-    }
-    makeCurrent(list_, c); // the engine's part; it reports back through tabSelected
 }
 
 void MainFrame::tabSelected(TermConnection& c) {
@@ -111,7 +104,7 @@ void MainFrame::tabSelected(TermConnection& c) {
 }
 
 void MainFrame::frameSideOfSwitch(TermConnection& c, int position) {
-    view_->showConnection(&c);
+    view_->currentChanged();
     view_->setFocus();
     {
         const QSignalBlocker block(tabs_);
@@ -119,7 +112,7 @@ void MainFrame::frameSideOfSwitch(TermConnection& c, int position) {
     }
     tabs_->update();
     refreshStatusText();
-    if (hooks_.refreshAddressText) hooks_.refreshAddressText();
+    if (features_.refreshAddressText) features_.refreshAddressText();
     layoutChildren(); // the colour bar follows a document tab
     view_->updateScrollBar();
     setWindowTitle(big5ToQString(c.name) + QStringLiteral(" - ") + QString::fromLatin1(kProgramTitle));

@@ -1,6 +1,8 @@
 #include "app/message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <utility>
 
 namespace velmo {
 
@@ -9,13 +11,20 @@ namespace {
 int run(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption,
         QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption.isEmpty() ? programName() : caption, text, buttons, parent);
+    // The same texts as Qt's zh_TW translation, also where that translation is not installed.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {{QMessageBox::Ok, "確定"},
+                                                                         {QMessageBox::Cancel, "取消"},
+                                                                         {QMessageBox::Yes, "是"},
+                                                                         {QMessageBox::No, "否"}};
+    for (const auto& [which, label] : texts)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(label));
     return box.exec();
 }
 
 } // namespace
 
 QString programName() {
-    return QStringLiteral("Velmo");
+    return QString::fromLatin1(kProgramTitle);
 }
 
 QString confirmCaption() {

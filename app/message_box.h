@@ -1,5 +1,6 @@
 // Message boxes with the program's fixed texts: the icon, caption and buttons each one asks for. A box
-// given no caption shows the program's name; questions default to "確認".
+// given no caption shows the program's name; questions default to "確認". Buttons read "確定", "取消",
+// "是", "否".
 #pragma once
 
 #include <QString>
@@ -8,7 +9,10 @@ class QWidget;
 
 namespace velmo {
 
-QString programName();    // "Velmo"
+// The window title with no tab, and the caption of a box given none.
+inline constexpr const char* kProgramTitle = "Velmo";
+
+QString programName();    // kProgramTitle
 QString confirmCaption(); // "確認"
 
 void showErrorMessage(QWidget* parent, const QString& text, const QString& caption = {});

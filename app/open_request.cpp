@@ -1,51 +1,20 @@
 #include "app/open_request.h"
 
 #include "platform/qt_text.h"
+#include "term/endpoint.h"
 
 #include <QFileInfo>
 
 namespace velmo {
 
-namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-} // namespace
-
 SchemeStripped stripScheme(std::string_view text) {
-    SchemeStripped s;
-    for (std::string_view prefix : {std::string_view("telnet:"), std::string_view("bbs:")}) {
-        if (!startsWithIgnoringCase(text, prefix)) continue;
-        text.remove_prefix(prefix.size());
-        while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-        s.hadScheme = true;
-        break;
-    }
-    s.rest = text;
-    return s;
+    const SchemeSplit split = splitScheme(text);
+    return {split.hadScheme, split.rest};
 }
 
 OpenAddress splitOpenAddress(std::string_view address) {
-    if (!address.empty() && address.back() == '/') address.remove_suffix(1);
-    size_t sep = address.find(':');
-    if (sep == std::string_view::npos) sep = address.find(' ');
-    OpenAddress a;
-    if (sep == std::string_view::npos) {
-        a.host.assign(address);
-        a.port = "23";
-    } else {
-        a.host.assign(address.substr(0, sep));
-        a.port.assign(address.substr(sep + 1));
-    }
-    return a;
+    HostPortText a = splitHostPort(address);
+    return {std::move(a.host), std::move(a.port)};
 }
 
 bool namesRegularFile(const QString& path) {

@@ -16,8 +16,9 @@ struct SchemeStripped {
 };
 SchemeStripped stripScheme(std::string_view text);
 
-// Host and port text of an address part: one trailing "/" goes; the separator is the first ":", else the
-// first space; without one the port is "23". The port text is not checked.
+// Host and port text of an address part (term/endpoint.h splitHostPort): one trailing "/" goes; the
+// separator is the first ":", else the first space; without one the port is "23"; "[::1]:23" is an IPv6
+// host and its port. The port text is not checked.
 struct OpenAddress {
     std::string host;
     std::string port;

@@ -36,7 +36,7 @@ void runStream(benchmark::State& state, const std::string& data) {
     c.settings.rows = kBenchRows;
     c.settings.scrollbackLines = static_cast<int32_t>(state.range(0));
     allocateConnectionScreen(c);
-    uint8_t* buffer = sharedReceiveBuffer();
+    uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     for (auto _ : state) {
         for (size_t at = 0; at < data.size(); at += kReceiveBufferSize) {
             size_t n = std::min(kReceiveBufferSize, data.size() - at);

@@ -1,12 +1,26 @@
-// The address shown by the local-address command: the computer's own name, looked up.
+// The address shown by the local-address command: the computer's own name, looked up; where the name
+// does not resolve (a minimal system without it in its hosts file), the address of a network interface.
 #pragma once
 
 #include <string>
 
 namespace velmo {
 
-// The first IPv4 address of the local host name in dotted form, or "" when the name cannot be had or
-// does not resolve. Blocks while the name is looked up (normally answered from the hosts file).
+enum class LocalAddressSource : unsigned char {
+    HostName,  // the first IPv4 address of the local host name
+    Interface, // the name did not resolve: the first IPv4 address of an interface that is up, loopback last
+    None,      // neither gave one; `address` is empty
+};
+
+struct LocalAddress {
+    std::string address; // dotted form
+    LocalAddressSource source = LocalAddressSource::None;
+};
+
+// Blocks while the name is looked up (normally answered from the hosts file).
+LocalAddress localAddress();
+
+// localAddress().address.
 std::string localHostAddress();
 
 } // namespace velmo

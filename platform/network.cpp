@@ -4,12 +4,11 @@
 
 namespace velmo {
 
-std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportEvents& events) {
-    return std::make_unique<TcpSocket>(events);
-}
-
-std::unique_ptr<PendingLookup> PlatformNetwork::lookUp(std::string host, LookupDone done) {
-    return resolver.lookUp(std::move(host), std::move(done));
+std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportKind kind, TransportEvents& events) {
+    if (kind != TransportKind::Telnet) return nullptr;
+    auto socket = std::make_unique<TcpSocket>(events);
+    socket->setNameLookup(nameLookup);
+    return socket;
 }
 
 } // namespace velmo

@@ -1,5 +1,6 @@
-// The network services of this platform: TCP sockets on the GUI thread's event loop and the threaded
-// resolver. The application creates one after its QApplication and destroys it before.
+// The network services of this platform: the telnet kind's transport, a TCP socket on the GUI thread's
+// event loop that looks its host up on a thread of its own. The application creates one after its
+// QApplication and destroys it before.
 #pragma once
 
 #include "platform/resolver.h"
@@ -10,10 +11,11 @@ namespace velmo {
 struct PlatformNetwork final : NetworkServices {
     // There is no separate online check here: an attempt is always allowed.
     bool online() override { return true; }
-    std::unique_ptr<Transport> openTransport(TransportEvents& events) override;
-    std::unique_ptr<PendingLookup> lookUp(std::string host, LookupDone done) override;
+    // A TcpSocket for the telnet kind; null for kinds without a transport yet.
+    std::unique_ptr<Transport> openTransport(TransportKind kind, TransportEvents& events) override;
 
-    Resolver resolver;
+    // Where its sockets look names up; tests hold look-ups with their own.
+    NameLookup nameLookup = systemNameLookup;
 };
 
 } // namespace velmo

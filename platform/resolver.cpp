@@ -2,126 +2,133 @@
 
 #include "term/transport.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace velmo {
 
-// The request block. `host`, `error` and `address` belong to the thread until it posts its event; the
-// rest is touched on the GUI thread only.
+// The request block, shared by the handle, the thread and a posted result. `receiver` is what the
+// thread may still post to: the owner clears it, under the lock, when it lets go. `done` and the
+// result fields are read on the GUI thread only after the result has been posted.
 struct LookupRequest {
     std::string host;
-    int error = kErrorLookupFailed;
-    uint32_t address = 0;
+    uint16_t port = 0;
+    NameLookup lookUp;
 
-    std::thread thread;
-    LookupDone done; // emptied when the owner lets go
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+    std::vector<SocketAddress> addresses;
+
+    HostLookupDone done; // GUI thread only; emptied when the owner lets go
 };
 
 namespace {
 
-const QEvent::Type kResolvedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+std::atomic<size_t> running{0};
 
-struct ResolvedEvent : QEvent {
-    explicit ResolvedEvent(LookupRequest* r) : QEvent(kResolvedEvent), request(r) {}
-    LookupRequest* request; // not owned: the Resolver frees requests
-};
-
-class ResolvedReceiver : public QObject {
-public:
-    explicit ResolvedReceiver(Resolver& resolver) : resolver_(resolver) {}
-    bool event(QEvent* e) override {
-        if (e->type() != kResolvedEvent) return QObject::event(e);
-        resolver_.finish(static_cast<ResolvedEvent*>(e)->request);
-        return true;
-    }
-
-private:
-    Resolver& resolver_;
-};
-
-// Runs on the request's own thread; touches only the block, then hands it back with the event.
-void lookUpOnThread(LookupRequest* request, QObject* receiver) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(request->host.c_str(), nullptr, &hints, &found) == 0) {
-        for (addrinfo* a = found; a; a = a->ai_next) {
-            if (a->ai_family != AF_INET || !a->ai_addr || a->ai_addrlen < sizeof(sockaddr_in)) continue;
-            request->address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
-            request->error = 0;
-            break;
-        }
-        ::freeaddrinfo(found);
-    }
-    QCoreApplication::postEvent(receiver, new ResolvedEvent(request));
+void deliver(const std::shared_ptr<LookupRequest>& r) {
+    HostLookupDone done = std::move(r->done);
+    r->done = nullptr;
+    if (!done) return;
+    std::vector<SocketAddress> addresses = std::move(r->addresses);
+    const int error = addresses.empty() ? kErrorLookupFailed : 0;
+    done(error, std::move(addresses)); // last: it may destroy its owner and the handle
 }
 
-struct LookupHandle final : PendingLookup {
-    explicit LookupHandle(std::weak_ptr<LookupRequest> r) : request(std::move(r)) {}
-    ~LookupHandle() override {
-        if (auto r = request.lock()) r->done = nullptr;
-    }
-    std::weak_ptr<LookupRequest> request;
-};
+// Hands the result to the GUI thread, unless the owner has let go.
+void post(const std::shared_ptr<LookupRequest>& r, std::vector<SocketAddress> addresses) {
+    std::lock_guard lock(r->mutex);
+    if (!r->receiver) return;
+    r->addresses = std::move(addresses);
+    QMetaObject::invokeMethod(
+        r->receiver, [r] { deliver(r); }, Qt::QueuedConnection);
+}
+
+void lookUpOnThread(std::shared_ptr<LookupRequest> r) {
+    std::vector<SocketAddress> found = r->lookUp(r->host, r->port);
+    post(r, std::move(found));
+    r.reset();
+    running.fetch_sub(1);
+}
 
 } // namespace
 
-Resolver::Resolver() : receiver_(std::make_unique<ResolvedReceiver>(*this)) {}
-
-Resolver::~Resolver() {
-    // Every thread still posts to the receiver, so it stays until all are joined; its destruction then
-    // discards the events nobody will handle.
-    for (auto& r : requests_) {
-        r->done = nullptr;
-        if (r->thread.joinable()) r->thread.join();
+std::vector<SocketAddress> systemNameLookup(const std::string& host, uint16_t port) {
+    std::vector<SocketAddress> result;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return result;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (!a->ai_addr || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        SocketAddress s;
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            std::memcpy(&s.storage, a->ai_addr, sizeof(sockaddr_in));
+            reinterpret_cast<sockaddr_in*>(&s.storage)->sin_port = htons(port);
+            s.length = sizeof(sockaddr_in);
+        } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+            std::memcpy(&s.storage, a->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6*>(&s.storage)->sin6_port = htons(port);
+            s.length = sizeof(sockaddr_in6);
+        } else {
+            continue;
+        }
+        result.push_back(s);
     }
-    receiver_.reset();
-    requests_.clear();
+    ::freeaddrinfo(found);
+    // The first IPv4 address stays the first choice, as when only IPv4 was looked up.
+    std::stable_partition(result.begin(), result.end(),
+                          [](const SocketAddress& s) { return s.family() == AF_INET; });
+    return result;
 }
 
-std::unique_ptr<PendingLookup> Resolver::lookUp(std::string host, LookupDone done) {
+HostLookup::HostLookup(std::shared_ptr<LookupRequest> request) : request_(std::move(request)) {}
+
+HostLookup::~HostLookup() {
+    {
+        std::lock_guard lock(request_->mutex);
+        request_->receiver = nullptr;
+    }
+    request_->done = nullptr;
+}
+
+std::unique_ptr<HostLookup> lookUpHost(std::string host, uint16_t port, QObject* receiver,
+                                       HostLookupDone done, NameLookup lookUp) {
     auto request = std::make_shared<LookupRequest>();
     request->host = std::move(host);
+    request->port = port;
+    request->lookUp = std::move(lookUp);
+    request->receiver = receiver;
     request->done = std::move(done);
     // A name with an embedded 0 would be looked up as its first part.
-    bool valid = request->host.find('\0') == std::string::npos;
-    requests_.push_back(request);
+    bool valid = request->host.find('\0') == std::string::npos && request->lookUp;
     if (valid) {
+        running.fetch_add(1);
         try {
-            request->thread = std::thread(lookUpOnThread, request.get(), receiver_.get());
+            std::thread(lookUpOnThread, request).detach();
         } catch (const std::system_error&) {
+            running.fetch_sub(1);
             valid = false;
         }
     }
-    // A request that never got a thread still answers through the queue, never from inside lookUp.
-    if (!valid) QCoreApplication::postEvent(receiver_.get(), new ResolvedEvent(request.get()));
-    return std::make_unique<LookupHandle>(request);
+    // A request that never got a thread still answers through the queue, never from inside lookUpHost.
+    if (!valid) post(request, {});
+    return std::make_unique<HostLookup>(request);
 }
 
-void Resolver::finish(LookupRequest* request) {
-    auto it = requests_.begin();
-    while (it != requests_.end() && it->get() != request) ++it;
-    if (it == requests_.end()) return;
-    std::shared_ptr<LookupRequest> r = std::move(*it);
-    requests_.erase(it);
-    // The thread posted the event as its last act; joining only waits for it to return.
-    if (r->thread.joinable()) r->thread.join();
-    LookupDone done = std::move(r->done);
-    int error = r->error;
-    uint32_t address = r->address;
-    r.reset();
-    if (done) done(error, address); // last: it may start new look-ups or destroy its owner
+size_t runningLookUps() {
+    return running.load();
 }
 
 } // namespace velmo

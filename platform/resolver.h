@@ -1,43 +1,60 @@
-// Host-name look-up off the GUI thread: each request runs getaddrinfo (IPv4) on a std::thread of its own
-// with its own copy of the name, posts the result to a receiver object on the GUI thread and is joined
-// there when the result arrives. Results of requests whose PendingLookup was destroyed are dropped.
-//
-// One Resolver serves the program. Create it on the GUI thread once the QCoreApplication exists and
-// destroy it before that ends: its destructor joins every thread still running (waiting for look-ups to
-// finish), so no thread outlives it. PendingLookup handles may outlive it safely.
+// Host-name look-up off the GUI thread: each request runs getaddrinfo (IPv4 and IPv6) on a detached
+// std::thread of its own with its own copy of the name, and posts the result to a receiver object on
+// the GUI thread. Nobody waits for a look-up: destroying its handle drops the result at once (the thread
+// finishes on its own and frees what it holds), so closing a tab or the program never waits for a slow
+// name server.
 #pragma once
 
-#include "term/network_services.h"
+#include <sys/socket.h>
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QObject;
 
 namespace velmo {
 
+// One address to connect to, port included.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    int family() const { return storage.ss_family; }
+};
+
+// Called once on the receiver's thread, never from inside lookUpHost: 0 and the addresses found (IPv4
+// ones first, each family in the system's order), or kErrorLookupFailed and none.
+using HostLookupDone = std::function<void(int error, std::vector<SocketAddress> addresses)>;
+
+// What runs on the look-up thread: the addresses of a name, empty when it does not resolve. Tests give
+// their own, to hold a look-up for as long as they need.
+using NameLookup = std::function<std::vector<SocketAddress>(const std::string& host, uint16_t port)>;
+std::vector<SocketAddress> systemNameLookup(const std::string& host, uint16_t port);
+
 struct LookupRequest;
 
-class Resolver {
+// A look-up in progress; destroying it drops the result, and whatever `done` captured is released at
+// once, even if the look-up itself is still running.
+class HostLookup {
 public:
-    Resolver();
-    ~Resolver();
-    Resolver(const Resolver&) = delete;
-    Resolver& operator=(const Resolver&) = delete;
-
-    std::unique_ptr<PendingLookup> lookUp(std::string host, LookupDone done);
-
-    // Requests whose thread has not been joined yet (cancelled ones included).
-    size_t runningCount() const { return requests_.size(); }
-
-    // Called on the GUI thread when a request's result event arrives.
-    void finish(LookupRequest* request);
+    explicit HostLookup(std::shared_ptr<LookupRequest> request);
+    ~HostLookup();
+    HostLookup(const HostLookup&) = delete;
+    HostLookup& operator=(const HostLookup&) = delete;
 
 private:
-    std::unique_ptr<QObject> receiver_;
-    std::list<std::shared_ptr<LookupRequest>> requests_;
+    std::shared_ptr<LookupRequest> request_;
 };
+
+// `receiver` lives on the GUI thread and outlives the handle (destroying it also cancels what it was
+// sent). A name with an embedded 0 fails without a look-up.
+std::unique_ptr<HostLookup> lookUpHost(std::string host, uint16_t port, QObject* receiver,
+                                       HostLookupDone done, NameLookup lookUp = systemNameLookup);
+
+// Look-up threads still running, those whose result was dropped included.
+size_t runningLookUps();
 
 } // namespace velmo

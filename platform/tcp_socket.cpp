@@ -1,7 +1,7 @@
 #include "platform/tcp_socket.h"
 
 #include "platform/socket_errors.h"
-#include "term/telnet.h"
+#include "term/ipv4_address.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace velmo {
 
@@ -19,10 +21,83 @@ TcpSocket::~TcpSocket() {
     close();
 }
 
-void TcpSocket::connect(uint32_t address, uint16_t port) {
+namespace {
+
+// A numeric host needs no look-up: a dotted IPv4 address as the address bar has always taken it, or an
+// IPv6 address.
+std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port) {
+    SocketAddress s;
+    if (std::optional<uint32_t> v4 = parseDottedIpv4(host)) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&s.storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(*v4);
+        s.length = sizeof(sockaddr_in);
+        return s;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&s.storage);
+    if (host.find('\0') == std::string::npos && ::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        s.length = sizeof(sockaddr_in6);
+        return s;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ConnectStart TcpSocket::connect(const Endpoint& endpoint) {
     close();
     phase_ = Phase::Connecting;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (std::optional<SocketAddress> numeric = numericAddress(endpoint.host, endpoint.port)) {
+        addresses_.push_back(*numeric);
+        tryNextAddress();
+        return ConnectStart::Connecting;
+    }
+    const uint32_t generation = generation_;
+    lookup_ = lookUpHost(
+        endpoint.host, endpoint.port, &context_,
+        [this, generation](int error, std::vector<SocketAddress> found) {
+            if (generation == generation_) lookedUp(error, std::move(found));
+        },
+        nameLookup_);
+    return ConnectStart::LookingUp;
+}
+
+void TcpSocket::lookedUp(int error, std::vector<SocketAddress> addresses) {
+    if (phase_ != Phase::Connecting) return;
+    if (error != 0) {
+        phase_ = Phase::Ended;
+        events_.onConnected(error); // last: the owner may destroy this socket
+        return;
+    }
+    addresses_ = std::move(addresses);
+    nextAddress_ = 0;
+    // The attempt starts after the owner has heard of the look-up's end, and only if it still wants it.
+    const uint32_t generation = generation_;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, generation] {
+            if (generation == generation_ && phase_ == Phase::Connecting) tryNextAddress();
+        },
+        Qt::QueuedConnection);
+    events_.onResolved(); // last: the owner may destroy this socket
+}
+
+void TcpSocket::dropDescriptor() {
+    // Notifiers go before the descriptor they watch.
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (fd_ != -1) ::close(fd_);
+    fd_ = -1;
+}
+
+void TcpSocket::tryNextAddress() {
+    dropDescriptor();
+    const SocketAddress& peer = addresses_[nextAddress_++];
+    family_ = peer.family();
+    int fd = ::socket(family_, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         reportConnectLater(socketErrorCode(errno));
         return;
@@ -34,11 +109,7 @@ void TcpSocket::connect(uint32_t address, uint16_t port) {
     QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, &context_, [this] { readReady(); });
     QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, &context_, [this] { writeReady(); });
 
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = htonl(address);
-    int result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    int result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length);
     if (result == 0) {
         writeNotifier_->setEnabled(false);
         reportConnectLater(0);
@@ -62,6 +133,17 @@ void TcpSocket::reportConnectLater(int error) {
 
 void TcpSocket::connectFinished(int error) {
     if (writeNotifier_) writeNotifier_->setEnabled(false);
+    if (error != 0 && nextAddress_ < addresses_.size()) {
+        // The next address of the name, from the event loop: this may run inside a notifier's signal.
+        const uint32_t generation = generation_;
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, generation] {
+                if (generation == generation_ && phase_ == Phase::Connecting) tryNextAddress();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (error == 0) {
         phase_ = Phase::Connected;
         readNotifier_->setEnabled(true);
@@ -73,10 +155,9 @@ void TcpSocket::connectFinished(int error) {
 
 void TcpSocket::readReady() {
     if (phase_ != Phase::Connected) return;
-    uint8_t* buffer = sharedReceiveBuffer();
-    ssize_t n = ::recv(fd_, buffer, kReceiveBufferSize, 0);
+    ssize_t n = ::recv(fd_, receiveBuffer_, kReceiveBufferSize, 0);
     if (n > 0) {
-        events_.onReceived(buffer, static_cast<size_t>(n)); // last: the owner may destroy this socket
+        events_.onReceived(receiveBuffer_, static_cast<size_t>(n)); // last: the owner may destroy this socket
         return;
     }
     if (n == 0) {
@@ -182,11 +263,10 @@ void TcpSocket::shutdownSending() {
 
 void TcpSocket::close() {
     ++generation_;
-    // Notifiers go before the descriptor they watch.
-    readNotifier_.reset();
-    writeNotifier_.reset();
-    if (fd_ != -1) ::close(fd_);
-    fd_ = -1;
+    lookup_.reset(); // a look-up still running is not waited for
+    dropDescriptor();
+    addresses_.clear();
+    nextAddress_ = 0;
     phase_ = Phase::Idle;
     shutdownPending_ = false;
     sendingShut_ = false;

@@ -13,8 +13,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   nettle-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libxkbcommon-dev
+  qt6-translations-l10n
   fonts-arphic-uming fonts-wqy-zenhei
-  xvfb xauth
+  xvfb xauth xdotool xclip
 )
 
 missing=()

@@ -5,8 +5,7 @@
 #include "sites/options.h"
 #include "sites/site_tree.h"
 #include "term/interpreter.h"
-#include "term/ipv4_address.h"
-#include "term/telnet.h"
+#include "term/protocol_stage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +40,7 @@ void finishDeferred(ConnectionList& list) {
         if (doomed == list.connections.end()) break;
         list.connections.erase(doomed);
     }
+    list.retiredTransports.clear();
     --list.handlerDepth;
 }
 
@@ -61,7 +61,10 @@ void requestTabClose(ConnectionList& list, TermConnection& c) {
 }
 
 void dropTransport(LiveConnection& c) {
-    if (c.ownedTransport) c.ownedTransport->close();
+    if (c.ownedTransport) {
+        c.ownedTransport->close(); // silent from now on
+        if (c.list.handlerDepth > 0) c.list.retiredTransports.push_back(std::move(c.ownedTransport));
+    }
     c.ownedTransport.reset();
     c.transport = nullptr;
 }
@@ -69,17 +72,6 @@ void dropTransport(LiveConnection& c) {
 void forgetAsCurrent(ConnectionList& list, const TermConnection& c) {
     if (list.currentConnection == &c) list.currentConnection = nullptr;
     if (list.previousConnection == &c) list.previousConnection = nullptr;
-}
-
-std::optional<uint16_t> parsePort(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    uint32_t value = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint32_t>(ch - '0');
-    }
-    if (value == 0 || value > 0xFFFF) return std::nullopt;
-    return static_cast<uint16_t>(value);
 }
 
 // Settings and replies as the site file has them now. Only the user's paths may ask for the password;
@@ -151,31 +143,7 @@ void onConnect(LiveConnection& c, int error) {
         connectSucceeded(c);
 }
 
-void startConnect(LiveConnection& c, uint32_t address) {
-    std::optional<uint16_t> port = parsePort(c.port);
-    if (!port || !c.transport) {
-        onConnect(c, kErrorInvalidArgument);
-        return;
-    }
-    c.state = Connecting;
-    c.transport->connect(address, *port);
-}
-
-void resolved(LiveConnection& c, int error, uint32_t address) {
-    HandlerScope scope(c.list);
-    c.lookup.reset(); // the look-up has reported; its handle is spent
-    if (c.state == ClosedWhileResolving) {
-        destroy(c.list, c);
-        return;
-    }
-    if (c.state != Resolving) return;
-    if (error != 0)
-        onConnect(c, kErrorLookupFailed);
-    else
-        startConnect(c, address);
-}
-
-// Part of every received chunk before the telnet layer sees it: a scrolled-back view returns to the
+// Part of every received chunk before the kind's protocol stage sees it: a scrolled-back view returns to the
 // live screen, a background tab shows that something arrived.
 void beforeReceive(LiveConnection& c) {
     ScreenBuffer& b = c.screen;
@@ -200,7 +168,7 @@ void closeReceived(LiveConnection& c) {
         s.reconnectDelaySeconds == 0) {
         reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
-        makeCurrent(list, &c);
+        if (list.currentConnection != &c) makeCurrent(list, &c); // the tab viewed before stays previous
         requestTabClose(list, c);
     }
 }
@@ -242,15 +210,28 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 } // namespace
 
 LiveConnection::~LiveConnection() {
-    lookup.reset(); // before anything it could reach goes
-    dropTransport(*this);
+    dropTransport(*this); // before anything its events could reach goes
     if (keyMap) releaseKeyMap(keyMap);
     keyMap = nullptr;
 }
 
+void LiveConnection::onResolved() {
+    HandlerScope scope(list);
+    if (closing) return;
+    if (state == ClosedWhileResolving)
+        destroy(list, *this); // no connection is attempted
+    else if (state == Resolving)
+        state = Connecting;
+}
+
 void LiveConnection::onConnected(int error) {
     HandlerScope scope(list);
-    if (closing || state != Connecting) return;
+    if (closing) return;
+    if (state == ClosedWhileResolving) {
+        destroy(list, *this); // the look-up failed
+        return;
+    }
+    if (state != Connecting && state != Resolving) return;
     onConnect(*this, error);
 }
 
@@ -258,7 +239,7 @@ void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     HandlerScope scope(list);
     if (closing || state != Connected) return;
     beforeReceive(*this);
-    processReceivedChunk(*this, data, size);
+    receiveFromHost(*this, data, size);
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
     if (!closing && !autoReplies.empty())
         scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
@@ -274,10 +255,11 @@ void LiveConnection::onClosed(int /*error*/) {
 ConnectionList::~ConnectionList() {
     destroyAllConnections(*this);
     connections.clear();
+    retiredTransports.clear();
 }
 
 TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,
-                               std::string settingsPath, Origin origin) {
+                               std::string settingsPath, Origin origin, TransportKind kind) {
     if (name.empty()) return nullptr;
     auto live = std::make_unique<LiveConnection>(list);
     LiveConnection& c = *live;
@@ -285,6 +267,7 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     c.name = std::move(name);
     c.port = std::move(port);
     c.settingsPath = std::move(settingsPath);
+    c.kind = kind;
     c.state = Resolving;
     c.events = list.events;
     if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
@@ -310,21 +293,20 @@ void connect(ConnectionList& list, TermConnection& term) {
     LiveConnection& c = *found;
     HandlerScope scope(list);
     dropTransport(c);
-    c.lookup.reset();
     if (!list.network || !list.network->online()) {
         onConnect(c, kErrorOffline);
         return;
     }
-    c.ownedTransport = list.network->openTransport(c);
+    c.ownedTransport = list.network->openTransport(c.kind, c);
     c.transport = c.ownedTransport.get();
-    if (std::optional<uint32_t> numeric = parseDottedIpv4(c.address)) {
-        startConnect(c, *numeric);
+    std::optional<Endpoint> endpoint = makeEndpoint(c.kind, c.address, c.port);
+    if (!endpoint || !c.transport) {
+        onConnect(c, kErrorInvalidArgument);
         return;
     }
-    // The look-up keeps its own copy of the name; dropping the handle drops its result.
-    LiveConnection* target = &c;
-    c.lookup = list.network->lookUp(
-        c.address, [target](int error, uint32_t address) { resolved(*target, error, address); });
+    // The transport keeps its own copy of the endpoint; dropping it drops a look-up's result.
+    c.state = Connecting;
+    if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) c.state = Resolving;
 }
 
 void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
@@ -333,7 +315,7 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     LiveConnection& c = *found;
     HandlerScope scope(list);
     if (c.state != Disconnected) {
-        openConnection(list, c.address, c.name, c.port, c.settingsPath, origin);
+        openConnection(list, c.address, c.name, c.port, c.settingsPath, origin, c.kind);
         return;
     }
     SiteSettings settings;
@@ -372,7 +354,6 @@ void disconnectCurrent(ConnectionList& list) {
     }
     if (c->transport) c->transport->shutdownSending();
     dropTransport(*c);
-    c->lookup.reset();
     c->state = Disconnected;
     c->settings.autoReconnect = 0;
     setTabImage(*c, kTabDisconnected);
@@ -391,8 +372,8 @@ void tick(ConnectionList& list) {
 void makeCurrent(ConnectionList& list, TermConnection* term) {
     LiveConnection* c = findLive(list, term);
     if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    list.previousConnection = list.currentConnection; // also when it stays current
     if (c == list.currentConnection) return;
-    list.previousConnection = list.currentConnection;
     list.currentConnection = c;
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);
@@ -403,7 +384,7 @@ void makeCurrent(ConnectionList& list, TermConnection* term) {
 void closeConnection(ConnectionList& list, TermConnection& term) {
     LiveConnection* c = findLive(list, &term);
     if (!c || c->closing || c->state == ClosedWhileResolving) return;
-    if (c->state == Resolving && c->lookup) {
+    if (c->state == Resolving && c->transport) {
         // Freed when the look-up reports.
         c->state = ClosedWhileResolving;
         forgetAsCurrent(list, *c);
@@ -418,7 +399,6 @@ void destroy(ConnectionList& list, TermConnection& term) {
     if (c->isConnected() && c->transport) c->transport->shutdownSending();
     // Silent at once: no transport or look-up event reaches it any more.
     dropTransport(*c);
-    c->lookup.reset();
     c->pendingSends.clear();
     forgetAsCurrent(list, *c);
     auto& queue = list.tabsToClose;
@@ -432,8 +412,7 @@ void destroyAllConnections(ConnectionList& list) {
     list.tabsToClose.clear();
     for (auto& c : list.connections) {
         if (c->isConnected() && c->transport) c->transport->shutdownSending();
-        c->lookup.reset();
-        dropTransport(*c);
+        dropTransport(*c); // a look-up still running is not waited for
         c->pendingSends.clear();
         c->closing = true;
     }
@@ -453,15 +432,6 @@ LiveConnection* findLive(ConnectionList& list, const TermConnection* c) {
     for (auto& live : list.connections)
         if (live.get() == c) return live.get();
     return nullptr;
-}
-
-std::string addressText(std::string_view address, std::string_view port) {
-    std::string text(address);
-    if (port != kDefaultPort) {
-        text += ':';
-        text += port;
-    }
-    return text;
 }
 
 std::string settingsFolder(std::string_view settingsPath, std::string_view name) {

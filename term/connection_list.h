@@ -1,6 +1,6 @@
 // The program's live connections: creating, connecting, reconnecting and destroying them, the events of
-// their transports and look-ups, the one-second upkeep, the current connection and the recent
-// connections. Everything runs on the GUI thread; the list is passed explicitly, so tests can make
+// their transports (which look their hosts up themselves), the one-second upkeep, the current connection and
+// the recent connections. Everything runs on the GUI thread; the list is passed explicitly, so tests can make
 // several.
 #pragma once
 
@@ -28,13 +28,13 @@ struct LiveConnection final : TermConnection, TransportEvents {
     LiveConnection(const LiveConnection&) = delete;
     LiveConnection& operator=(const LiveConnection&) = delete;
 
+    void onResolved() override;
     void onConnected(int error) override;
     void onReceived(const uint8_t* data, size_t size) override;
     void onClosed(int error) override;
 
     ConnectionList& list;
     std::unique_ptr<Transport> ownedTransport; // `transport` points here while there is one
-    std::unique_ptr<PendingLookup> lookup;     // while the host name is being resolved
     AutoReplyList autoReplies;                 // this connection's copy; counters change only here
     bool closing = false;                      // destroyed as soon as the running handler returns
     bool reloading = false;                    // reconnect is reading the site file (it may ask)
@@ -59,6 +59,8 @@ struct ConnectionList {
     // Handlers in progress, and what waits until the outermost one has returned.
     int handlerDepth = 0;
     std::vector<TermConnection*> tabsToClose;
+    // Closed transports dropped while a handler ran: the chunk being handled lies in the buffer of one.
+    std::vector<std::unique_ptr<Transport>> retiredTransports;
 
     ConnectionList() = default;
     ConnectionList(const ConnectionList&) = delete;
@@ -69,10 +71,11 @@ struct ConnectionList {
 // Where a reconnect or open comes from: only the user's own actions may show the password dialog.
 enum class Origin : uint8_t { User, Automatic };
 
-// Opens a tab for a site (empty port: an ANSI document). Fails, creating nothing, for an empty name or
-// when the site's protected replies could not be unlocked.
+// Opens a tab for a site (empty port: an ANSI document), of the telnet kind unless told. Fails, creating
+// nothing, for an empty name or when the site's protected replies could not be unlocked.
 TermConnection* openConnection(ConnectionList& list, std::string address, std::string name, std::string port,
-                               std::string settingsPath, Origin origin = Origin::User);
+                               std::string settingsPath, Origin origin = Origin::User,
+                               TransportKind kind = TransportKind::Telnet);
 void connect(ConnectionList& list, TermConnection& c);
 void reconnect(ConnectionList& list, TermConnection& c, Origin origin = Origin::User);
 // Command 32773.
@@ -80,24 +83,25 @@ void disconnectCurrent(ConnectionList& list);
 // The one-second upkeep of every connection: time, keep-alive text, paused replies, reconnection.
 void tick(ConnectionList& list);
 
-// The engine's part of selecting a tab (null: none). The frame calls it when the user switches; the
-// engine calls it itself and then reports tabSelected.
+// The engine's part of selecting a tab (null: none), and the one writer of currentConnection and
+// previousConnection: the connection current until now becomes the previous one, also when it stays
+// current. The frame calls it when the user switches; the engine calls it itself; a change is reported
+// through tabSelected.
 void makeCurrent(ConnectionList& list, TermConnection* c);
-// What closing a tab does to its connection: still resolving, it waits for the look-up to report;
+// What closing a tab does to its connection: still resolving, it waits for its transport's look-up to
+// report;
 // otherwise it is destroyed (after the running handler, when one is running).
 void closeConnection(ConnectionList& list, TermConnection& c);
 // Frees the connection, whatever its state: it is silent at once, and freed now or, when a handler is
 // running, as soon as the outermost one returns.
 void destroy(ConnectionList& list, TermConnection& c);
-// At exit: every connection, look-ups in progress included, in the same way.
+// At exit: every connection, look-ups in progress included, in the same way; no look-up is waited for.
 void destroyAllConnections(ConnectionList& list);
 
 void setTabImage(TermConnection& c, uint8_t image);
 // The list's entry of a connection, or null when it is not (or no longer) in the list.
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 
-// Address text as remembered: host, or host:port when the port is not 23.
-std::string addressText(std::string_view address, std::string_view port);
 // The settings path without the name at its end: without the name's file form (sites/site_tree.h
 // siteFileName) when the path ends with it, so that folder + siteFileName(name) gives the path back;
 // otherwise without as many bytes as the name has, and empty when the path is shorter.

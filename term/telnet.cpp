@@ -59,11 +59,6 @@ void answer(TermConnection& c, const uint8_t* command, int length) {
 
 } // namespace
 
-uint8_t* sharedReceiveBuffer() {
-    static uint8_t buffer[kReceiveBufferSize];
-    return buffer;
-}
-
 void processReceivedChunk(TermConnection& c, const uint8_t* data, size_t size) {
     SequenceCollector& s = c.sequence;
     const uint8_t* p = data;

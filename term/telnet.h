@@ -1,4 +1,5 @@
-// The telnet layer: splits a received chunk into telnet commands and data runs, answers negotiation.
+// The telnet layer, the protocol stage of the telnet kind: splits a received chunk into telnet commands
+// and data runs, answers negotiation.
 #pragma once
 
 #include "term/term_connection.h"
@@ -8,15 +9,11 @@
 
 namespace velmo {
 
-inline constexpr size_t kReceiveBufferSize = 4096;
-
-// The receive buffer shared by all connections (every chunk is handled completely before the next).
-uint8_t* sharedReceiveBuffer();
-
 // Walks one received chunk: commands are collected and answered, data runs go to the interpreter.
 void processReceivedChunk(TermConnection& c, const uint8_t* data, size_t size);
 
-// IAC SB NAWS columns rows IAC SE, in one send.
+// IAC SB NAWS columns rows IAC SE, in one send: the answer to the host's DO NAWS. A later change of the
+// screen's size sends nothing of itself.
 void sendWindowSize(TermConnection& c);
 
 } // namespace velmo

@@ -27,6 +27,7 @@ void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int r
     c.settings.columns = static_cast<uint16_t>(c.screen.columns);
     c.settings.rows = static_cast<uint16_t>(c.screen.rows);
     c.settings.scrollbackLines = c.screen.scrollbackLines;
+    if (c.transport) c.transport->resize(c.screen.columns, c.screen.rows);
     connectionEvents(c).bufferResized(c);
 }
 

@@ -4,6 +4,7 @@
 
 #include "sites/site_settings.h"
 #include "term/connection_events.h"
+#include "term/endpoint.h"
 #include "term/screen_buffer.h"
 #include "term/transport.h"
 
@@ -44,10 +45,11 @@ struct TermConnection {
     std::string name;
     std::string address;
     std::string port = "23";
+    TransportKind kind = TransportKind::Telnet;
     std::string settingsPath;
     uint8_t state = Resolving;
     SiteSettings settings;
-    KeyMap* keyMap = nullptr; // held (sites/keymap.h) while the connection lives; null: none
+    KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
     uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
 
     ScreenBuffer screen;
@@ -73,7 +75,7 @@ ConnectionEvents& connectionEvents(TermConnection& c);
 
 // Sizes the screen from the connection's settings (clamped into range) and allocates it.
 void allocateConnectionScreen(TermConnection& c);
-// Resizes the screen and mirrors the geometry back into the settings copy.
+// Resizes the screen and mirrors the geometry back into the settings copy; the transport hears of it.
 void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int rows);
 
 } // namespace velmo

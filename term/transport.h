@@ -1,17 +1,26 @@
-// The byte stream a connection talks through, and the events it reports back. The platform's TCP socket
-// implements it; an SSH or WebSocket stream can later do the same without the connection code changing.
+// The byte stream a connection talks through, and the events it reports back. A transport owns its
+// protocol below the terminal: where it goes (term/endpoint.h), finding the host, its receive buffer
+// and what a window-size change means to it. The platform's TCP socket is the telnet kind's transport;
+// an SSH or WebSocket stream can later do the same without the connection code changing.
 //
 // Contract for an implementation:
-// - Events arrive on the GUI thread, never from inside a call of the owner (connect, send, close), so the
-//   owner may call anything, or destroy the transport, from an event.
+// - Events arrive on the GUI thread, never from inside a call of the owner (connect, send, resize,
+//   close), so the owner may call anything, or destroy the transport, from an event.
+// - `connect` says whether it looks the host up first. If so, onResolved follows once the name is found
+//   and the transport connects on; a name that is not found ends in onConnected(kErrorLookupFailed).
 // - After `connect`, exactly one onConnected follows, with 0 or the reason it failed, unless the owner
-//   closes first. Until it reports 0 there are no other events and `send` takes nothing.
-// - onReceived carries one read: 1 to kReceiveBufferSize bytes in the program-wide receive buffer, valid
-//   only during the call. Data still waiting raises the next read event; nothing is delivered empty.
+//   closes first. Until it reports 0 there are no other events (onResolved aside) and `send` takes
+//   nothing.
+// - onReceived carries one read: 1 to kReceiveBufferSize bytes of the stream's data in the transport's
+//   own buffer, valid only during the call. Data still waiting raises the next read event; nothing is
+//   delivered empty.
 // - onClosed comes once, after all data received before the end: 0 when the peer ended the stream,
 //   otherwise the error. No events follow it; the owner still calls `close`.
-// - After `close` (or destruction) no event arrives any more.
+// - After `close` (or destruction) no event arrives any more, and no look-up still running is waited
+//   for: its result is dropped.
 #pragma once
+
+#include "term/endpoint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +38,22 @@ inline constexpr int kErrorTimedOut = 10060;
 inline constexpr int kErrorConnectionRefused = 10061;
 inline constexpr int kErrorHostUnreachable = 10065;
 
+// The most a transport delivers in one onReceived (TCP: one recv per read event).
+inline constexpr size_t kReceiveBufferSize = 4096;
+
 // Implemented by the transport's owner (the connection); must outlive the transport.
 struct TransportEvents {
     virtual ~TransportEvents() = default;
+    virtual void onResolved() {}
     virtual void onConnected(int error) = 0;
     virtual void onReceived(const uint8_t* data, size_t size) = 0;
     virtual void onClosed(int error) = 0;
+};
+
+// How `connect` began.
+enum class ConnectStart : uint8_t {
+    LookingUp,  // the host is a name being looked up; onResolved or a failed onConnected comes next
+    Connecting, // the host needed no look-up
 };
 
 struct Transport {
@@ -43,8 +62,11 @@ struct Transport {
     // yet is kept in order and sent later; fewer than `size` means the transport's queue is full or the
     // stream is not (or no longer) connected.
     virtual size_t send(const uint8_t* data, size_t size) = 0;
-    // Starts connecting to an IPv4 address in host byte order (127.0.0.1 is 0x7F000001).
-    virtual void connect(uint32_t /*address*/, uint16_t /*port*/) {}
+    // Starts connecting to the endpoint (of this transport's kind). Drops any earlier stream first.
+    virtual ConnectStart connect(const Endpoint& /*endpoint*/) { return ConnectStart::Connecting; }
+    // The terminal's size changed, in cells. A protocol that carries the size (SSH) tells the peer; a
+    // plain TCP stream has nothing to send (telnet answers the host's request for it in term/telnet.h).
+    virtual void resize(int /*columns*/, int /*rows*/) {}
     // Ends the sending direction once everything queued has gone out.
     virtual void shutdownSending() {}
     // Drops the stream and anything still queued. Safe to call more than once.

@@ -50,7 +50,7 @@ bool parseNumber(const char* text, long& out) {
 }
 
 void feed(TermConnection& c, const std::string& data, bool raw) {
-    uint8_t* buffer = sharedReceiveBuffer();
+    uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     for (size_t at = 0; at < data.size(); at += kReceiveBufferSize) {
         size_t n = std::min(kReceiveBufferSize, data.size() - at);
         std::memcpy(buffer, data.data() + at, n);

@@ -1,6 +1,8 @@
-// The hyperlink finder painting asks for underlines. Link recognition supplies it; without it nothing
-// is underlined.
+// The hyperlink finder painting asks for underlines. The view fills it with term/link_finder.h over the
+// options' link types; empty members underline nothing.
 #pragma once
+
+#include "term/link_finder.h"
 
 #include <functional>
 #include <optional>
@@ -8,10 +10,7 @@
 
 namespace velmo {
 
-struct FoundLink {
-    int start = 0;  // byte offset in the searched text
-    int length = 0; // bytes
-};
+using FoundLink = LinkSpan;
 
 struct LinkHooks {
     // The first link in a NUL-terminated text.

@@ -1,8 +1,8 @@
 #include "view/term_view.h"
 
+#include "common/big5_codec.h"
 #include "platform/qt_text.h"
 #include "platform/virtual_keys.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "view/selection_cells.h"
@@ -72,6 +72,11 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
         if (list_) reconnect(*list_, c);
     };
     hooks_.keys.scrollView = [this](ScrollCode code) { scrollView(code); };
+    hooks_.links.findLink = [this](const char* text) {
+        return findLink(std::string_view(text), options_.linkTypes);
+    };
+    hooks_.links.linkTypeOf = [this](std::string_view link) { return linkTypeOf(link, options_.linkTypes); };
+    setupSelection();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
     if (!options_.fontFollowsWindow) {
         loadFont();
@@ -84,11 +89,11 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
 TermView::~TermView() = default;
 
 int TermView::columns() const {
-    return connection_ ? std::max(connection_->screen.columns, 0) : usableColumns(options_.defaultSite);
+    return connection() ? std::max(connection()->screen.columns, 0) : usableColumns(options_.defaultSite);
 }
 
 int TermView::rows() const {
-    return connection_ ? std::max(connection_->screen.rows, 0) : usableRows(options_.defaultSite);
+    return connection() ? std::max(connection()->screen.rows, 0) : usableRows(options_.defaultSite);
 }
 
 void TermView::loadFont() {
@@ -96,8 +101,17 @@ void TermView::loadFont() {
     fontLoaded_ = true;
 }
 
+TermConnection* TermView::connection() const {
+    return list_ ? list_->currentConnection : shown_;
+}
+
 void TermView::showConnection(TermConnection* c) {
-    connection_ = c;
+    shown_ = c;
+    currentChanged();
+}
+
+void TermView::currentChanged() {
+    const TermConnection* c = connection();
     if (!c || c->screen.columns > 0 || c->screen.rows > 0) recomputeMetrics();
     invalidateAll();
     placeCaretForConnection();
@@ -139,8 +153,8 @@ void TermView::applyMetrics(int clientWidth, int clientHeight) {
 // ---- caret ----
 
 void TermView::placeCaretForConnection() {
-    if (connection_) {
-        updateCaret(*connection_); // the engine's rule; it comes back through placeCaret
+    if (connection()) {
+        updateCaret(*connection()); // the engine's rule; it comes back through placeCaret
         return;
     }
     moveCaret(QRect(metrics_.leftMargin, metrics_.topMargin + metrics_.cellHeight - kCaretHeight,
@@ -263,7 +277,7 @@ void TermView::setBackgroundPicture(const QImage& picture, bool screenCoordinate
 PaintInput TermView::paintInput() {
     PaintInput in;
     in.options = &options_;
-    in.connection = connection_;
+    in.connection = connection();
     in.metrics = metrics_;
     in.font = &font_;
     in.blinkPhase = blinkPhase_;
@@ -332,8 +346,8 @@ void TermView::resizeEvent(QResizeEvent* event) {
 
 QRegion TermView::blinkRegion() const {
     QRegion region;
-    if (!connection_) return region;
-    const ScreenBuffer& b = connection_->screen;
+    if (!connection()) return region;
+    const ScreenBuffer& b = connection()->screen;
     const int c = std::max(b.columns, 0);
     for (int row = 0; row < b.rows; ++row) {
         const int64_t index = int64_t{b.viewTop} + row;
@@ -365,7 +379,7 @@ QRegion TermView::blinkRegion() const {
 void TermView::setBlinkPhase(bool on) {
     if (blinkPhase_ == on) return;
     blinkPhase_ = on;
-    if (connection_ && orderSelection(*connection_).empty) viewport()->update(blinkRegion());
+    if (connection() && orderSelection(*connection()).empty) viewport()->update(blinkRegion());
 }
 
 void TermView::blinkTick() {
@@ -375,11 +389,11 @@ void TermView::blinkTick() {
         else
             QApplication::alert(window(), 1000);
     }
-    if (!connection_) return;
-    if (connection_->isConnected() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
+    if (!connection()) return;
+    if (connection()->isConnected() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
     blinkPhase_ = !blinkPhase_;
     // With a selection blinking text stays visible, so nothing changes.
-    if (orderSelection(*connection_).empty) viewport()->update(blinkRegion());
+    if (orderSelection(*connection()).empty) viewport()->update(blinkRegion());
 }
 
 // ---- scrolling ----
@@ -387,7 +401,7 @@ void TermView::blinkTick() {
 void TermView::updateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     const QSignalBlocker blocker(bar);
-    if (!connection_) {
+    if (!connection()) {
         bar->setRange(0, 0);
         bar->setValue(0);
         bar->setEnabled(false);
@@ -395,31 +409,31 @@ void TermView::updateScrollBar() {
                                                                       : Qt::ScrollBarAlwaysOff);
         return;
     }
-    const ScreenBuffer& b = connection_->screen;
+    const ScreenBuffer& b = connection()->screen;
     bar->setRange(0, std::max(b.scrollbackLines - b.rows, 0));
     bar->setPageStep(std::max(b.rows, 1));
     bar->setSingleStep(1);
     bar->setValue(b.viewTop);
     bar->setEnabled(b.scrollbackLines > b.rows);
-    setVerticalScrollBarPolicy(connection_->settings.showScrollbar ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(connection()->settings.showScrollbar ? Qt::ScrollBarAlwaysOn
+                                                                    : Qt::ScrollBarAlwaysOff);
 }
 
 void TermView::setViewTop(int top) {
-    if (!connection_ || top == connection_->screen.viewTop) return;
-    connection_->screen.viewTop = top;
+    if (!connection() || top == connection()->screen.viewTop) return;
+    connection()->screen.viewTop = top;
     {
         QScrollBar* bar = verticalScrollBar();
         const QSignalBlocker blocker(bar);
         bar->setValue(top);
     }
-    if (connection_->isDocument()) updateCaret(*connection_);
+    if (connection()->isDocument()) updateCaret(*connection());
     invalidateAll();
 }
 
 void TermView::scrollView(ScrollCode code, int thumb) {
-    if (!connection_) return;
-    const ScreenBuffer& b = connection_->screen;
+    if (!connection()) return;
+    const ScreenBuffer& b = connection()->screen;
     setViewTop(scrolledPosition(code, b.viewTop, std::max(b.scrollbackLines - b.rows, 0), b.rows, thumb));
 }
 
@@ -432,8 +446,8 @@ void TermView::scrollContentsBy(int, int) {
 }
 
 void TermView::wheelEvent(QWheelEvent* event) {
-    if (connection_) {
-        const ScreenBuffer& b = connection_->screen;
+    if (connection()) {
+        const ScreenBuffer& b = connection()->screen;
         setViewTop(
             wheelPosition(event->angleDelta().y(), b.viewTop, std::max(b.scrollbackLines - b.rows, 0)));
     }
@@ -458,7 +472,8 @@ void TermView::keyPressEvent(QKeyEvent* event) {
     if (key.code == 0)
         keyState_.keyConsumed = false;
     else
-        keyDown(connection_, options_, keyState_, KeyPress{key.code, key.extended, shift, ctrl}, hooks_.keys);
+        keyDown(connection(), options_, keyState_, KeyPress{key.code, key.extended, shift, ctrl},
+                hooks_.keys);
 
     // The characters the key makes; ASCII needs no conversion.
     const QString text = event->text();
@@ -480,7 +495,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
     }
     uint8_t bytes[64];
     const size_t n = keyCharacterBytes(key.code, shift, ctrl, big5, bytes, sizeof bytes);
-    for (size_t i = 0; i < n; ++i) typedCharacter(connection_, keyState_, bytes[i]);
+    for (size_t i = 0; i < n; ++i) typedCharacter(connection(), keyState_, bytes[i]);
     event->accept();
 }
 
@@ -491,10 +506,10 @@ void TermView::inputMethodEvent(QInputMethodEvent* event) {
         for (size_t i = 0; i < bytes.size(); ++i) {
             const auto b = static_cast<uint8_t>(bytes[i]);
             if (isBig5Lead(b) && i + 1 < bytes.size()) {
-                inputMethodCharacter(connection_,
+                inputMethodCharacter(connection(),
                                      static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
             } else {
-                inputMethodCharacter(connection_, b);
+                inputMethodCharacter(connection(), b);
             }
         }
     }
@@ -519,16 +534,16 @@ QVariant TermView::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TermView::sendCursorRight() {
-    velmo::sendCursorRight(connection_);
+    velmo::sendCursorRight(connection());
 }
 
 void TermView::sendCursorLeft() {
-    velmo::sendCursorLeft(connection_);
+    velmo::sendCursorLeft(connection());
 }
 
 void TermView::sendMappedBackspace() {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-    velmo::sendMappedBackspace(connection_, held & Qt::ShiftModifier, held & Qt::ControlModifier);
+    velmo::sendMappedBackspace(connection(), held & Qt::ShiftModifier, held & Qt::ControlModifier);
 }
 
 // ---- commands ----

@@ -4,19 +4,27 @@
 // the public method of the same name.
 #pragma once
 
+#include "common/big5_codec.h"
 #include "sites/options.h"
 #include "term/term_connection.h"
 #include "view/key_input.h"
 #include "view/link_hooks.h"
+#include "view/link_open.h"
 #include "view/screen_font.h"
+#include "view/selection_cells.h"
 #include "view/terminal_painter.h"
 #include "view/view_metrics.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QImage>
 #include <QRegion>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+
+class QTimer;
 
 namespace velmo {
 
@@ -36,7 +44,21 @@ struct ViewHooks {
     // What keys start: reconnecting (through the connection list by default), scrolling (the view's
     // own by default), Enter with no tab open and Insert in a document (nothing by default).
     KeyActions keys;
+    // Where opened links go: the open request (telnet links, addresses) and the desktop.
+    LinkOpeners linkOpeners;
+    // The context menu at a screen point, with the link under it (empty: none); empty: no menu.
+    std::function<void(const QPoint& globalPos, const std::string& link)> contextMenu;
+    // The file of the send-text-file command; empty: the open-file dialog. An empty name: cancelled.
+    std::function<QString()> chooseTextFile;
+    // A message for the user; empty: a message box.
+    std::function<void(const QString& text)> showMessage;
 };
+
+// Commands 32888-32891: what the selected text is opened as.
+enum class OpenSelectionAs : uint8_t { Text, Http, Address, Ftp };
+
+// Text files sent by command 32779 are read whole; larger ones are refused with a message.
+inline constexpr qint64 kMaxSentFileBytes = 1024 * 1024;
 
 class TermView : public QAbstractScrollArea {
     Q_OBJECT
@@ -45,13 +67,17 @@ public:
     ~TermView() override;
 
     ViewHooks& hooks() { return hooks_; }
-    // The list Enter reconnects a closed tab through; may stay null.
+    // The program's connections: the view shows their current connection (makeCurrent is its one
+    // writer) and reconnects a closed tab through them on Enter. May stay null (tools, tests).
     void setConnectionList(ConnectionList* list) { list_ = list; }
 
-    // The tab switch: the connection shown from now on (null: no tab). Recomputes the metrics when the
-    // connection has a geometry, repaints, places the caret, updates the scroll bar.
+    // The tab switch, after the current connection changed: recomputes the metrics when the connection
+    // has a geometry, repaints, places the caret, updates the scroll bar.
+    void currentChanged();
+    // A view without a connection list shows what it is given (null: nothing), then as currentChanged.
     void showConnection(TermConnection* c);
-    TermConnection* connection() const { return connection_; }
+    // The list's current connection, or for a view without a list the one it was given.
+    TermConnection* connection() const;
 
     // ConnectionEvents, forwarded by the frame. Rows of placeCaret are 1-based from the view's top;
     // those of invalidateCells 0-based.
@@ -86,6 +112,29 @@ public:
     void sendCursorLeft();
     void sendMappedBackspace();
 
+    // Selection and clipboard: commands 32776, 32794, 32777, 32841, 32778, 32850 and 32779. The copy
+    // commands return what they put on the clipboard (empty: nothing was written).
+    std::string copySelection();
+    std::string copySelectionWithColours();
+    // The clipboard (or, for a middle click, the primary selection) into the current connection.
+    void paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Sends back what its own copy wrote; nothing when the copy wrote nothing.
+    void copyThenPaste();
+    void selectScreen();
+    void selectBuffer();
+    void sendTextFile();
+    // Links: the one under a viewport point, opening a text, the context menu's copy (32876), and
+    // commands 32888-32891 over the selection.
+    std::optional<std::string> linkAtPoint(QPoint p) const;
+    void openLinkText(std::string_view text);
+    bool copyText(std::string_view big5);
+    void openSelection(OpenSelectionAs as);
+    // The cell under a viewport point; `snap` gives the nearest boundary for a selection end.
+    CellPoint cellAt(QPoint p, bool snap) const;
+    // The text table of the current connection's text.
+    const Big5Table& textTable() const;
+    const AppOptions& options() const { return options_; }
+
     // The prepared background picture (Part of the background code); null image: none. With
     // `screenCoordinates` it is the desktop and is addressed by the client's screen position.
     void setBackgroundPicture(const QImage& picture, bool screenCoordinates);
@@ -114,6 +163,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     PaintInput paintInput();
@@ -125,10 +178,14 @@ private:
     void moveCaret(const QRect& to, bool inView);
     void scrollBarMoved(int value);
     void setViewTop(int top);
+    void setupSelection();
+    void dragTo(QPoint p);
+    void autoScrollTick();
+    void pasteBytes(const std::string& bytes, bool block);
 
     AppOptions& options_;
     ConnectionList* list_ = nullptr;
-    TermConnection* connection_ = nullptr;
+    TermConnection* shown_ = nullptr; // only without a list
     ViewHooks hooks_;
     ScreenFont font_;
     bool fontLoaded_ = false;
@@ -149,6 +206,8 @@ private:
     bool caretMissed_ = false; // hidden while a paint covered its place or it moved
     QRect caret_;
     KeyState keyState_;
+    QTimer* selectScrollTimer_ = nullptr; // while the left button drags a selection
+    bool dragging_ = false;
 };
 
 } // namespace velmo

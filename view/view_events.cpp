@@ -1,5 +1,6 @@
 #include "view/view_events.h"
 
+#include "term/link_finder.h"
 #include "view/term_view.h"
 
 namespace velmo {
@@ -15,6 +16,9 @@ void TermViewEvents::hideCaret(TermConnection&) {
 }
 void TermViewEvents::showCaret(TermConnection&) {
     view.showCaret();
+}
+bool TermViewEvents::lineHasLink(const uint8_t* chars, int columns) {
+    return velmo::lineHasLink(chars, columns, view.options().linkTypes);
 }
 void TermViewEvents::invalidateCells(TermConnection&, int row, int firstColumn, int lastColumn) {
     view.invalidateCells(row, firstColumn, lastColumn);

@@ -15,6 +15,7 @@ struct TermViewEvents : ConnectionEvents {
     void placeCaret(TermConnection&, int column, int row, bool visible) override;
     void hideCaret(TermConnection&) override;
     void showCaret(TermConnection&) override;
+    bool lineHasLink(const uint8_t* chars, int columns) override;
     void invalidateCells(TermConnection&, int row, int firstColumn, int lastColumn) override;
     void invalidateAll(TermConnection&) override;
     void updateNow(TermConnection&) override;

@@ -68,12 +68,17 @@ TEST_F(StartUp, AnEmptyFolderGetsDefaultOptionsAndTheMissingFileMessage) {
     ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_EQ(driver.seen[0].text, QStringLiteral("重要檔案遺失，請重新安裝!"));
     EXPECT_EQ(driver.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(driver.seen[0].title, "Velmo"); // no caption given: the program's name
+    EXPECT_EQ(driver.seen[0].buttonTexts, QStringList{QStringLiteral("確定")});
+    // Qt's own texts (standard buttons, font, file and colour dialogs) are translated as well.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFontDialog", "Select Font"), QStringLiteral("選擇字型"));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(paths.configDir)).isDir());
     EXPECT_EQ(QFileInfo(QString::fromStdString(paths.configDir + kOptionsFileName)).size(),
               kResetOptionsFileSize);
     EXPECT_EQ(app.frame()->uiMenuBar(), nullptr);
     EXPECT_TRUE(app.frame()->isVisible());
-    EXPECT_EQ(app.frame()->windowTitle(), "Velmo 2004");
+    EXPECT_EQ(app.frame()->windowTitle(), "Velmo");
 }
 
 TEST_F(StartUp, InstalledFilesReachTheConfigFolder) {

@@ -66,5 +66,26 @@ TEST(ExitLog, RoundTripsAndSurvivesDamage) {
     }
 }
 
+// A host text holding ":" (an IPv6 literal, or "h:1" typed as a name) keeps its port even when it is
+// "23"; otherwise the reader would take its last ":" for the port separator.
+TEST(ExitLog, HostsHoldingAColonComeBackWhole) {
+    const ExitLogRecord cases[] = {
+        {"h", "h:1", "23", ""},
+        {"v6", "2001:db8::1", "23", "/p;v6"},
+        {"v6port", "2001:db8::1", "2323", ""},
+        {"plain", "h", "23", ""},
+    };
+    for (const ExitLogRecord& r : cases) {
+        SCOPED_TRACE(r.name);
+        const std::vector<ExitLogRecord> back = parseExitLog(exitLogBytes({r}));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].address, r.address);
+        EXPECT_EQ(back[0].port, r.port);
+        EXPECT_EQ(back[0].settingsPath, r.settingsPath);
+    }
+    EXPECT_EQ(exitLogRecordText({"h", "h:1", "23", ""}), "sh\th:1:23\t");
+    EXPECT_EQ(exitLogRecordText({"h", "h", "23", ""}), "sh\th\t"); // the common case is unchanged
+}
+
 } // namespace
 } // namespace velmo

@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "app/paths.h"
+#include "app/wire_features.h"
 #include "platform/network.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
@@ -50,10 +51,11 @@ struct FrameSetup {
         destroyAllConnections(list);
     }
 
-    // Builds the frame and runs the view's start-up duties (UI file, timer).
+    // Builds the frame with the program's wiring and runs the view's start-up duties (UI file, timer).
     void makeFrame() {
         frame = std::make_unique<MainFrame>(options, paths, list);
-        frame->hooks().enterPassword = [] { return std::optional<std::string>(); };
+        wireFeatures(*frame); // the program's wiring; tests replace what must not show a dialog
+        frame->features().enterPassword = [] { return std::optional<std::string>(); };
         frame->resize(800, 600);
         frame->startViewDuties();
         frame->show();

@@ -41,7 +41,7 @@ UiDefinition sample() {
 }
 
 std::vector<HotkeyKey> keysOf(const HotkeyModel& m, int node) {
-    return m.nodes[node].keys;
+    return m.keysOf(node);
 }
 
 TEST(HotkeyModel, AttachesAcceleratorsToEveryItemOfTheCommand) {
@@ -50,7 +50,7 @@ TEST(HotkeyModel, AttachesAcceleratorsToEveryItemOfTheCommand) {
     EXPECT_EQ(keysOf(m, 5), (std::vector<HotkeyKey>{{kCtrl, 0x2D}, {kAlt, 'C'}}));
     EXPECT_EQ(keysOf(m, 3), (std::vector<HotkeyKey>{{kShift, 0x2D}}));
     EXPECT_EQ(keysOf(m, 6), (std::vector<HotkeyKey>{{kAlt, '1'}})); // hidden items keep their keys
-    EXPECT_TRUE(m.nodes[2].keys.empty());                           // separators have no entry
+    EXPECT_TRUE(keysOf(m, 2).empty());                              // separators have no entry
     EXPECT_EQ(keysOf(m, 0), (std::vector<HotkeyKey>{{}}));          // popups have an empty one
     EXPECT_EQ(findKeyOwner(m, {kAlt, 'C'}), 1);
     EXPECT_EQ(findKeyOwner(m, {kAlt, 'X'}), -1);
@@ -76,10 +76,7 @@ TEST(HotkeyModel, RebuildsTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        HotkeyNode n;
-        n.record = rec(c.flags, 1, c.text, -1);
-        n.keys = {c.key};
-        EXPECT_EQ(rebuiltText(n, c.selected, c.mnemonic), c.expected);
+        EXPECT_EQ(rebuiltText(rec(c.flags, 1, c.text, -1), c.key, c.selected, c.mnemonic), c.expected);
     }
 }
 
@@ -108,10 +105,32 @@ TEST(HotkeyModel, RemovingAKeyDeletesFurtherEntriesAndClearsTheLastOne) {
     EXPECT_EQ(keysOf(m, 3), (std::vector<HotkeyKey>{{kShift, 0x2D}})); // other commands keep theirs
 }
 
+// A crafted file with many items of one command and many accelerators of it: the model holds each
+// command's keys once, however many places the command stands at.
+TEST(HotkeyModel, GrowsWithTheFileNotWithItemsTimesAccelerators) {
+    UiDefinition ui;
+    constexpr int kItems = 2000, kAccelerators = 65535;
+    ui.rootChildCount = 1;
+    ui.records.push_back(rec(0x03, kItems, "Big", -1));
+    for (int i = 0; i < kItems; ++i) ui.records.push_back(rec(0x01, 32776, "Copy", 0));
+    for (int i = 0; i < kAccelerators; ++i)
+        ui.accelerators.push_back({0x0B, 0, static_cast<uint16_t>(i + 1), 32776});
+    HotkeyModel m = makeHotkeyModel(ui);
+    size_t entries = 0;
+    for (const auto& keys : m.keyLists) entries += keys.size();
+    EXPECT_LE(entries, static_cast<size_t>(kItems + kAccelerators + 1));
+    EXPECT_EQ(keysOf(m, 1).size(), static_cast<size_t>(kAccelerators));
+    EXPECT_EQ(keysOf(m, kItems).size(), static_cast<size_t>(kAccelerators)); // every place has them all
+    EXPECT_EQ(findKeyOwner(m, {kCtrl, kAccelerators}), 1);
+    removeKeyFromCommand(m, 32776, {kCtrl, 1}, {});
+    EXPECT_EQ(keysOf(m, kItems).front(), (HotkeyKey{kCtrl, 2}));
+    EXPECT_EQ(uiDefinitionOf(m).accelerators.size(), static_cast<size_t>(kAccelerators - 1));
+}
+
 TEST(HotkeyModel, WritesOneRecordPerDistinctKeyAndNoneForItemsWithout) {
     HotkeyModel m = makeHotkeyModel(sample());
     removeKeyFromCommand(m, 32777, {kShift, 0x2D}, {});
-    m.nodes[6].keys.push_back({kCtrl, 0x2D}); // the same key again on another command
+    m.keyLists[m.nodes[6].keyList].push_back({kCtrl, 0x2D}); // the same key again on another command
     const UiDefinition ui = uiDefinitionOf(m);
     ASSERT_EQ(ui.accelerators.size(), 3u);
     EXPECT_EQ(ui.accelerators[0].command, 32776);

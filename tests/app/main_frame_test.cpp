@@ -5,14 +5,16 @@
 #include "app/exit_log.h"
 #include "app/hotkey_dialog.h"
 #include "app/status_text.h"
-#include "widgets/hotkey_edit.h"
-#include "sites/file_io.h"
 #include "common/big5_codec.h"
+#include "sites/file_io.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
 #include "view/term_view.h"
+#include "widgets/hotkey_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -47,7 +49,7 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(tabOrder(), c);
     EXPECT_EQ(list.currentConnection, c[2]);
     EXPECT_EQ(frame->selectedTab(), 2);
-    EXPECT_EQ(frame->windowTitle(), "Star - Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "Star - Velmo");
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
     EXPECT_EQ(frame->tabStrip()->tabToolTip(1), "Sun");
@@ -67,7 +69,7 @@ TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     EXPECT_EQ(list.currentConnection, c[0]);
     EXPECT_EQ(list.previousConnection, c[2]);
     EXPECT_EQ(c[0]->tabImage, kTabConnected);
-    EXPECT_EQ(frame->windowTitle(), "a - Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "a - Velmo");
 
     frame->switchToTab(1);
     EXPECT_EQ(c[1]->tabImage, kTabDisconnected); // a disconnected tab keeps its image
@@ -76,6 +78,13 @@ TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
 
     frame->switchToTab(0); // already current: only the previous one changes
     EXPECT_EQ(list.previousConnection, c[0]);
+    EXPECT_EQ(list.currentConnection, c[0]);
+    EXPECT_EQ(frame->view()->connection(), c[0]); // the view reads the list's current connection
+    frame->switchToTab(7);                        // no such tab: none is current, the view shows nothing
+    EXPECT_EQ(list.currentConnection, nullptr);
+    EXPECT_EQ(list.previousConnection, c[0]);
+    EXPECT_EQ(frame->view()->connection(), nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Velmo");
 }
 
 TEST_F(Frame, KeyboardSwitchingWrapsOnlyWhenAsked) {
@@ -137,7 +146,7 @@ TEST_F(Frame, ClosingTabsPicksTheNeighbourOrThePreviousOne) {
     frame->closeTabAt(0);
     EXPECT_EQ(frame->tabCount(), 0);
     EXPECT_EQ(list.currentConnection, nullptr);
-    EXPECT_EQ(frame->windowTitle(), "Velmo 2004");
+    EXPECT_EQ(frame->windowTitle(), "Velmo");
     EXPECT_EQ(frame->view()->connection(), nullptr);
     EXPECT_TRUE(list.connections.empty());
 }
@@ -305,16 +314,16 @@ TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
     auto check = [&](int which) {
         for (const Case& k : cases) {
             SCOPED_TRACE(k.command);
-            EXPECT_EQ(frame->commandEnabled(k.command), which == 0   ? k.none
-                                                        : which == 1 ? k.connected
-                                                                     : k.document);
+            EXPECT_EQ(frame->commandEnabledByState(k.command), which == 0   ? k.none
+                                                               : which == 1 ? k.connected
+                                                                            : k.document);
         }
     };
     check(0);
     auto c = openConnected({"a"});
     check(1);
     c[0]->selEndX = 3;
-    EXPECT_TRUE(frame->commandEnabled(cmd::Copy));
+    EXPECT_TRUE(frame->commandEnabledByState(cmd::Copy));
     openConnection(list, "", "doc", "", "");
     check(2);
     EXPECT_EQ(frame->commandChecked(cmd::InsertMode), true);
@@ -423,11 +432,40 @@ TEST_F(Frame, AcceleratorsRunTheirCommandsFromTheView) {
     EXPECT_FALSE(over.isAccepted());
 }
 
+struct FrameShowingAScreen : FrameFixture {
+    FrameShowingAScreen() {
+        makeFrame();
+        serve({false,
+               {{testhost::StepKind::Send, "\x1b[1;1H\xb4\xfa\xb8\xd5 http://x.tw", 0},
+                {testhost::StepKind::Pause, {}, 60000}}});
+    }
+};
+
+TEST_F(FrameShowingAScreen, SelectCopyAndPasteKeysWorkOnTheHostScreen) {
+    auto c = openConnected({"a"});
+    ASSERT_TRUE(waitFor([&] { return c[0]->screen.line(c[0]->screen.viewTop).chars()[0] == 0xb4; }));
+    EXPECT_TRUE(c[0]->screen.line(c[0]->screen.viewTop).hasLink()) << "the frame's link test marks the line";
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent over(QEvent::ShortcutOverride, key, modifiers);
+        QApplication::sendEvent(frame->view(), &over);
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(frame->view(), &e);
+    };
+    press(Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(frame->commandEnabled(cmd::Copy));
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromUtf8("測試 http://x.tw\n")));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("中文"));
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return host.received(0).find("\xa4\xa4\xa4\xe5") != std::string::npos; }))
+        << host.received(0);
+}
+
 TEST_F(Frame, PhraseKeysComeAfterTheUiTable) {
     auto c = openConnected({"a", "b"});
     frame->switchToTab(0);
     std::vector<std::pair<uint16_t, bool>> asked;
-    frame->hooks().phraseAccelerator = [&](uint8_t modifiers, uint16_t key, bool run) {
+    frame->features().phraseAccelerator = [&](uint8_t modifiers, uint16_t key, bool run) {
         asked.push_back({key, run});
         return modifiers == 0x10 && (key == 'J' || key == 0x09);
     };
@@ -503,7 +541,7 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     const std::vector<std::optional<std::string>> tries = {"wrong", std::nullopt, "secret"};
     size_t asked = 0;
     bool lockedWhileAsking = true, closeRefused = false;
-    frame->hooks().enterPassword = [&]() -> std::optional<std::string> {
+    frame->features().enterPassword = [&]() -> std::optional<std::string> {
         lockedWhileAsking &= frame->locked() && !frame->menuBar()->isVisible();
         frame->runCommand(cmd::NextTab); // commands do nothing meanwhile
         if (asked == 0) {
@@ -523,9 +561,9 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
 }
 
 TEST_F(Frame, LockWithoutAPasswordAsksForOneAndMayBeRefused) {
-    frame->hooks().choosePassword = [](std::string&) { return false; };
+    frame->features().choosePassword = [](std::string&) { return false; };
     bool asked = false;
-    frame->hooks().enterPassword = [&]() -> std::optional<std::string> {
+    frame->features().enterPassword = [&]() -> std::optional<std::string> {
         asked = true;
         return std::nullopt;
     };

@@ -20,6 +20,7 @@ struct SeenModal {
     bool isMessageBox = false;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts; // message boxes only, in the box's order
 };
 
 class ModalDriver {
@@ -51,6 +52,7 @@ private:
             s.text = box->text();
             s.icon = box->icon();
             s.buttons = box->standardButtons();
+            for (QAbstractButton* b : box->buttons()) s.buttonTexts << b->text();
         }
         seen.push_back(s);
         if (next_ < actions_.size()) {

@@ -33,6 +33,7 @@ TEST(OpenRequest, SplitsSchemeHostAndPort) {
         {"host:23 x", false, "host", "23 x"}, // the first ":" wins over a later space
         {" host", false, "", "host"},
         {"telnetx:host", false, "telnetx", "host"},
+        {"telnet://[::1]:2323/", true, "::1", "2323"}, // an IPv6 host in brackets
         {"", false, "", "23"},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "platform/global_hotkey.h"
 #include "platform/virtual_keys.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/app/xvfb_session.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
@@ -78,9 +79,7 @@ TEST(XvfbRun, TheWindowShowsTheHostScreenAndTypedKeysReachTheHost) {
 
     // The program in a folder of its own, so that its Config/ starts empty.
     QTemporaryDir dir;
-    for (const char* f : {"velmo", kUiFileName, kIconsFileName, kToolbarFileName})
-        ASSERT_TRUE(QFile::copy(bin + "/" + f, dir.filePath(f))) << f;
-    QFile(dir.filePath("velmo")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    ASSERT_TRUE(test::copyProgramInto(dir, bin));
 
     testhost::TestHost host;
     std::string error;
@@ -90,21 +89,9 @@ TEST(XvfbRun, TheWindowShowsTheHostScreenAndTypedKeysReachTheHost) {
         0, &error))
         << error;
 
-    const int display = 40 + static_cast<int>(getpid() % 200);
-    QProcess server;
-    server.start(xvfb,
-                 {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-    if (!test::waitFor([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; },
-                       10s) ||
-        server.state() == QProcess::NotRunning)
-        GTEST_SKIP() << "Xvfb did not start";
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", dir.path());
+    test::XvfbServer server;
+    if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+    const QProcessEnvironment env = server.clientEnvironment(dir.path());
     QProcess velmo;
     velmo.setProcessEnvironment(env);
     velmo.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -127,8 +114,6 @@ TEST(XvfbRun, TheWindowShowsTheHostScreenAndTypedKeysReachTheHost) {
 
     velmo.terminate();
     if (!velmo.waitForFinished(5000)) velmo.kill();
-    server.terminate();
-    server.waitForFinished(5000);
 
     if (const QByteArray keep = qgetenv("VELMO_XVFB_KEEP_SHOT"); !keep.isEmpty()) {
         QFile::remove(QString::fromLocal8Bit(keep));

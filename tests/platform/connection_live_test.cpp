@@ -1,9 +1,10 @@
 // Connections over real loopback sockets to the test host: negotiation, screen, the ways hosts end,
 // look-ups, hostile streams.
+#include "common/big5_codec.h"
 #include "platform/network.h"
 #include "sites/options.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
+#include "tests/platform/network_checks.h"
 #include "tests/platform/wait_for.h"
 #include "tests/term/connection_fixture.h"
 #include "tests/term/term_fixture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <random>
 #include <string>
 
@@ -50,9 +52,9 @@ struct LiveConnections : ::testing::Test {
     }
     ~LiveConnections() override { destroyAllConnections(list); }
 
-    void serve(Script script) {
+    void serve(Script script, testhost::Loopback loopback = testhost::Loopback::Ipv4) {
         std::string error;
-        ASSERT_TRUE(host.start(std::move(script), 0, &error)) << error;
+        ASSERT_TRUE(host.start(std::move(script), 0, &error, nullptr, loopback)) << error;
     }
     TermConnection& openHost(const std::string& name = "test") {
         TermConnection* c = openConnection(list, "127.0.0.1", name, std::to_string(host.port()), "");
@@ -77,6 +79,19 @@ TEST_F(LiveConnections, NegotiatesTerminalTypeAndWindowSize) {
     EXPECT_EQ(c.state, Connected);
     EXPECT_EQ(c.tabImage, kTabConnected);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"127.0.0.1:" + std::to_string(host.port())});
+}
+
+TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
+    VELMO_SKIP_IF(test::noIpv6Loopback());
+    serve(Script{false, {send("\xff\xfd\x1f"), send("six")}}, testhost::Loopback::Ipv6);
+    const std::string typed = "telnet://[::1]:" + std::to_string(host.port()) + "/";
+    const HostPortText a = splitHostPort(splitScheme(typed).rest);
+    TermConnection* c = openConnection(list, a.host, a.host, a.port, "");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->state, Connecting) << "a numeric address is not looked up";
+    ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
+    EXPECT_EQ(host.received(0), testing::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0"));
+    EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:" + std::to_string(host.port())});
 }
 
 TEST_F(LiveConnections, ReceivesBig5IntoTheScreen) {
@@ -175,7 +190,7 @@ TEST_F(LiveConnections, NameThatDoesNotResolve) {
     c->settings.autoReconnect = 0;
     ASSERT_TRUE(waitFor([&] { return c->state == Disconnected; }, 30s));
     EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!"));
-    EXPECT_EQ(net.resolver.runningCount(), 0u);
+    EXPECT_EQ(runningLookUps(), 0u);
 }
 
 TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
@@ -185,7 +200,7 @@ TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
     ASSERT_EQ(c->state, Resolving);
     frame.closeTab(*c);
     EXPECT_TRUE(frame.tabs.empty());
-    ASSERT_TRUE(waitFor([&] { return !alive(c) && net.resolver.runningCount() == 0; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !alive(c) && runningLookUps() == 0; }, 30s));
     test::runEventsFor(100ms);
     EXPECT_EQ(host.connectionCount(), 0u);
 }
@@ -193,8 +208,27 @@ TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
 TEST_F(LiveConnections, ExitDuringTheLookUp) {
     for (int i = 0; i < 20; ++i) openConnection(list, "localhost", "local", "23", "");
     destroyAllConnections(list);
-    ASSERT_TRUE(waitFor([&] { return net.resolver.runningCount() == 0; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return runningLookUps() == 0; }, 30s));
     EXPECT_TRUE(list.connections.empty());
+}
+
+TEST_F(LiveConnections, ExitDoesNotWaitForASlowLookUp) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    net.nameLookup = [released](const std::string&, uint16_t) {
+        released.wait(); // a name server that does not answer
+        return std::vector<SocketAddress>{};
+    };
+    const size_t before = runningLookUps();
+    for (int i = 0; i < 3; ++i) openConnection(list, "slow.example.org", "slow", "23", "");
+    ASSERT_EQ(list.connections.size(), 3u);
+    EXPECT_EQ(list.connections[0]->state, Resolving);
+    destroyAllConnections(list);
+    EXPECT_TRUE(list.connections.empty());
+    EXPECT_EQ(runningLookUps(), before + 3) << "a look-up was waited for";
+    release.set_value();
+    ASSERT_TRUE(waitFor([&] { return runningLookUps() == before; }, 5s));
+    test::runEventsFor(20ms);
 }
 
 // Garbage, a subnegotiation that never ends, 0xFF storms, megabytes at once: the connection keeps up,

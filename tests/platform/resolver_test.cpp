@@ -1,15 +1,21 @@
-// The threaded resolver: results come back through the event loop, and owners may let go at any time.
+// The threaded look-up: results come back through the event loop, owners may let go at any time and
+// nobody waits for a look-up; the network services and the local address on top of it.
 #include "platform/local_address.h"
 #include "platform/network.h"
 #include "platform/resolver.h"
 #include "term/ipv4_address.h"
+#include "tests/platform/network_checks.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <QObject>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,95 +29,144 @@ using test::waitFor;
 
 struct Result {
     int error = -1;
-    uint32_t address = 0;
+    std::vector<SocketAddress> addresses;
     int calls = 0;
 };
 
-LookupDone recordInto(Result& r) {
-    return [&r](int error, uint32_t address) {
+HostLookupDone recordInto(Result& r) {
+    return [&r](int error, std::vector<SocketAddress> addresses) {
         r.error = error;
-        r.address = address;
+        r.addresses = std::move(addresses);
         ++r.calls;
     };
 }
 
+bool isLoopback(const SocketAddress& a) {
+    if (a.family() == AF_INET)
+        return ntohl(reinterpret_cast<const sockaddr_in*>(&a.storage)->sin_addr.s_addr) >> 24 == 127;
+    return a.family() == AF_INET6 &&
+           IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(&a.storage)->sin6_addr);
+}
+
+uint16_t portOf(const SocketAddress& a) {
+    return ntohs(a.family() == AF_INET ? reinterpret_cast<const sockaddr_in*>(&a.storage)->sin_port
+                                       : reinterpret_cast<const sockaddr_in6*>(&a.storage)->sin6_port);
+}
+
 TEST(Resolver, ResolvesOrFails) {
     struct Case {
-        const char* host;
+        std::string host;
         int error;
     };
     const Case cases[] = {
         {"localhost", 0},
         {"no-such-host.invalid", kErrorLookupFailed},
         {"", kErrorLookupFailed},
+        {std::string("localhost\0.invalid", 18), kErrorLookupFailed}, // not looked up as its first part
     };
-    Resolver resolver;
+    const std::string noLocalhost = test::cannotResolve("localhost");
+    QObject receiver;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
+        if (c.error == 0 && !noLocalhost.empty()) continue;
         Result r;
-        auto pending = resolver.lookUp(c.host, recordInto(r));
-        EXPECT_EQ(r.calls, 0) << "answered from inside lookUp";
-        ASSERT_TRUE(waitFor([&] { return r.calls > 0; }));
+        auto pending = lookUpHost(c.host, 2323, &receiver, recordInto(r));
+        EXPECT_EQ(r.calls, 0) << "answered from inside lookUpHost";
+        ASSERT_TRUE(waitFor([&] { return r.calls > 0; }, 30s));
         EXPECT_EQ(r.error, c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(r.address >> 24, 127u);
+        EXPECT_EQ(r.addresses.empty(), c.error != 0);
+        for (const SocketAddress& a : r.addresses) {
+            EXPECT_TRUE(isLoopback(a));
+            EXPECT_EQ(portOf(a), 2323);
         }
-        EXPECT_EQ(resolver.runningCount(), 0u) << "thread not joined";
         runEventsFor(20ms);
         EXPECT_EQ(r.calls, 1);
     }
+    ASSERT_TRUE(waitFor([] { return runningLookUps() == 0; }));
+    if (!noLocalhost.empty()) GTEST_SKIP() << "the resolving case: " << noLocalhost;
 }
 
-TEST(Resolver, NameWithAZeroByteIsNotLookedUpAsItsPrefix) {
-    Resolver resolver;
-    Result r;
-    auto pending = resolver.lookUp(std::string("localhost\0.invalid", 18), recordInto(r));
-    ASSERT_TRUE(waitFor([&] { return r.calls > 0; }));
-    EXPECT_EQ(r.error, kErrorLookupFailed);
+TEST(Resolver, Ipv4AddressesComeFirst) {
+    // "localhost" often has both; the first IPv4 address stays the first choice.
+    VELMO_SKIP_IF(test::cannotResolve("localhost"));
+    const std::vector<SocketAddress> found = systemNameLookup("localhost", 23);
+    bool sixSeen = false;
+    for (const SocketAddress& a : found) {
+        if (a.family() == AF_INET6) sixSeen = true;
+        EXPECT_FALSE(sixSeen && a.family() == AF_INET) << "an IPv4 address after an IPv6 one";
+    }
 }
 
-TEST(Resolver, OwnerGoneBeforeTheResultDropsIt) {
-    Resolver resolver;
+// A look-up held on its thread until the test lets it go.
+struct HeldLookup {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    NameLookup lookUp() {
+        return [f = released](const std::string&, uint16_t) {
+            f.wait();
+            SocketAddress a;
+            a.storage.ss_family = AF_INET;
+            a.length = sizeof(sockaddr_in);
+            return std::vector<SocketAddress>{a};
+        };
+    }
+};
+
+TEST(Resolver, OwnerGoneBeforeTheResultDropsItWithoutWaiting) {
+    const size_t before = runningLookUps();
+    HeldLookup held;
     // What the callback holds stands for the connection: released at once, never touched later.
     auto owner = std::make_shared<int>(0);
     std::weak_ptr<int> watch = owner;
-    auto pending = resolver.lookUp("localhost", [owner](int, uint32_t) { ++*owner; });
+    auto receiver = std::make_unique<QObject>();
+    auto pending = lookUpHost(
+        "slow.example.org", 23, receiver.get(), [owner](int, std::vector<SocketAddress>) { ++*owner; },
+        held.lookUp());
     owner.reset();
     EXPECT_FALSE(watch.expired());
     pending.reset();
     EXPECT_TRUE(watch.expired());
-    ASSERT_TRUE(waitFor([&] { return resolver.runningCount() == 0; }));
+    EXPECT_EQ(runningLookUps(), before + 1);
+    // The receiver goes too, as at exit; the thread must not post to it when it ends.
+    receiver.reset();
+    held.release.set_value();
+    ASSERT_TRUE(waitFor([&] { return runningLookUps() == before; }));
 }
 
-TEST(Resolver, DestroyedWithLookupsRunningJoinsThem) {
-    int calls = 0;
-    std::unique_ptr<PendingLookup> outliving;
-    {
-        Resolver resolver;
-        outliving = resolver.lookUp("localhost", [&](int, uint32_t) { ++calls; });
-        auto dropped = resolver.lookUp("no-such-host.invalid", [&](int, uint32_t) { ++calls; });
-        EXPECT_EQ(resolver.runningCount(), 2u);
-    }
-    runEventsFor(50ms);
-    EXPECT_EQ(calls, 0);
-    outliving.reset(); // after its resolver: still safe
+TEST(Resolver, ResultPostedBeforeTheOwnerLetGoIsDropped) {
+    HeldLookup held;
+    QObject receiver;
+    Result r;
+    auto pending = lookUpHost("slow.example.org", 23, &receiver, recordInto(r), held.lookUp());
+    held.release.set_value();
+    ASSERT_TRUE(waitFor([] { return runningLookUps() == 0; })); // posted, not yet delivered
+    pending.reset();
+    runEventsFor(20ms);
+    EXPECT_EQ(r.calls, 0);
 }
 
 TEST(Resolver, CallbackMayStartTheNextLookup) {
     // A failed connection reconnects from inside its handler.
-    Resolver resolver;
+    QObject receiver;
     Result second;
-    std::unique_ptr<PendingLookup> next;
-    auto first = resolver.lookUp("no-such-host.invalid", [&](int, uint32_t) {
-        next = resolver.lookUp("localhost", recordInto(second));
-    });
+    std::unique_ptr<HostLookup> next;
+    auto found = [](const std::string& host, uint16_t) {
+        std::vector<SocketAddress> v;
+        if (host == "second") v.emplace_back().storage.ss_family = AF_INET;
+        return v;
+    };
+    auto first = lookUpHost(
+        "first", 23, &receiver,
+        [&](int, std::vector<SocketAddress>) {
+            next = lookUpHost("second", 23, &receiver, recordInto(second), found);
+        },
+        found);
     ASSERT_TRUE(waitFor([&] { return second.calls > 0; }));
     EXPECT_EQ(second.error, 0);
-    EXPECT_EQ(resolver.runningCount(), 0u);
 }
 
-TEST(PlatformNetwork, LooksUpThenConnects) {
-    // The path the connection code takes: name, then a transport to the address found.
+TEST(PlatformNetwork, TelnetTransportLooksUpThenConnects) {
+    VELMO_SKIP_IF(test::cannotResolve("localhost"));
     testhost::Script script;
     std::string error;
     ASSERT_TRUE(testhost::parseScript("send welcome\n", script, error));
@@ -119,8 +174,10 @@ TEST(PlatformNetwork, LooksUpThenConnects) {
     ASSERT_TRUE(host.start(script));
 
     struct Events : TransportEvents {
+        int resolved = 0;
         int connected = -1;
         std::string data;
+        void onResolved() override { ++resolved; }
         void onConnected(int e) override { connected = e; }
         void onReceived(const uint8_t* d, size_t n) override {
             data.append(reinterpret_cast<const char*>(d), n);
@@ -129,27 +186,43 @@ TEST(PlatformNetwork, LooksUpThenConnects) {
     } events;
     PlatformNetwork network;
     EXPECT_TRUE(network.online());
-    std::unique_ptr<Transport> transport = network.openTransport(events);
-    auto pending = network.lookUp("localhost", [&](int e, uint32_t address) {
-        ASSERT_EQ(e, 0);
-        transport->connect(address, host.port());
-    });
+    EXPECT_EQ(network.openTransport(TransportKind::Ssh, events), nullptr);
+    EXPECT_EQ(network.openTransport(TransportKind::WebSocket, events), nullptr);
+    std::unique_ptr<Transport> transport = network.openTransport(TransportKind::Telnet, events);
+    ASSERT_NE(transport, nullptr);
+    Endpoint e;
+    e.host = "localhost";
+    e.port = host.port();
+    EXPECT_EQ(transport->connect(e), ConnectStart::LookingUp);
     ASSERT_TRUE(waitFor([&] { return events.data == "welcome"; }));
+    EXPECT_EQ(events.resolved, 1);
     EXPECT_EQ(events.connected, 0);
 }
 
-TEST(LocalAddress, IsTheLocalNameLookedUpInDottedForm) {
-    char name[256] = {};
-    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-    std::string address = localHostAddress();
-    ASSERT_TRUE(parseDottedIpv4(address)) << '"' << address << '"';
-    // The same first answer the resolver gives for the name.
-    Resolver resolver;
-    Result r;
-    auto pending = resolver.lookUp(name, recordInto(r));
-    ASSERT_TRUE(waitFor([&] { return r.calls > 0; }));
-    ASSERT_EQ(r.error, 0);
-    EXPECT_EQ(*parseDottedIpv4(address), r.address);
+TEST(LocalAddress, IsTheLocalNameLookedUpOrAnInterfaceAddress) {
+    const LocalAddress a = localAddress();
+    // Where the name does not resolve, the command still shows an address (lo at the least).
+    ASSERT_NE(a.source, LocalAddressSource::None);
+    ASSERT_TRUE(parseDottedIpv4(a.address)) << '"' << a.address << '"';
+    EXPECT_EQ(localHostAddress(), a.address);
+
+    const std::string name = test::localHostName();
+    ASSERT_FALSE(name.empty());
+    std::vector<SocketAddress> found = systemNameLookup(name, 0);
+    std::optional<uint32_t> firstIpv4;
+    for (const SocketAddress& s : found) {
+        if (s.family() != AF_INET) continue;
+        firstIpv4 = ntohl(reinterpret_cast<const sockaddr_in*>(&s.storage)->sin_addr.s_addr);
+        break;
+    }
+    if (!firstIpv4) {
+        EXPECT_EQ(a.source, LocalAddressSource::Interface);
+        GTEST_SKIP() << "the host name \"" << name
+                     << "\" has no IPv4 address here; shown instead: " << a.address;
+    }
+    // The same first answer the look-up gives for the name.
+    EXPECT_EQ(a.source, LocalAddressSource::HostName);
+    EXPECT_EQ(*parseDottedIpv4(a.address), *firstIpv4);
 }
 
 } // namespace

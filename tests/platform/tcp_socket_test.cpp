@@ -1,13 +1,16 @@
 // The TCP socket over real loopback connections to the in-process test host.
 #include "platform/socket_errors.h"
 #include "platform/tcp_socket.h"
-#include "term/telnet.h"
+#include "tests/platform/network_checks.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,24 +22,36 @@ using namespace std::chrono_literals;
 using test::runEventsFor;
 using test::waitFor;
 
-constexpr uint32_t kLoopback = 0x7F000001;
+Endpoint at(const std::string& host, uint16_t port) {
+    Endpoint e;
+    e.host = host;
+    e.port = port;
+    return e;
+}
 
 // Records every event in arrival order.
 struct Recorder : TransportEvents {
+    int resolved = 0;
     std::vector<int> connected;
     std::vector<int> closed;
     std::vector<size_t> chunkSizes;
     std::string data;
-    bool chunkInSharedBuffer = true;
+    const uint8_t* firstChunk = nullptr;
+    bool chunksInOneBuffer = true;
     bool eventAfterClose = false;
 
+    void onResolved() override {
+        if (!connected.empty() || !closed.empty()) eventAfterClose = true;
+        ++resolved;
+    }
     void onConnected(int error) override {
         if (!closed.empty()) eventAfterClose = true;
         connected.push_back(error);
     }
     void onReceived(const uint8_t* bytes, size_t size) override {
         if (!closed.empty()) eventAfterClose = true;
-        if (bytes != sharedReceiveBuffer()) chunkInSharedBuffer = false;
+        if (!firstChunk) firstChunk = bytes;
+        if (bytes != firstChunk) chunksInOneBuffer = false;
         chunkSizes.push_back(size);
         data.append(reinterpret_cast<const char*>(bytes), size);
     }
@@ -58,12 +73,12 @@ struct Served {
     Recorder events;
     TcpSocket socket{events};
 
-    explicit Served(const std::string& text) {
+    explicit Served(const std::string& text, testhost::Loopback loopback = testhost::Loopback::Ipv4) {
         std::string error;
-        EXPECT_TRUE(host.start(script(text), 0, &error)) << error;
+        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, loopback)) << error;
     }
     bool connect() {
-        socket.connect(kLoopback, host.port());
+        socket.connect(at("127.0.0.1", host.port()));
         return waitFor([&] { return !events.connected.empty(); }) && events.connected[0] == 0;
     }
 };
@@ -76,19 +91,20 @@ std::string pattern(size_t size, size_t offset = 0) {
 
 TEST(TcpSocket, ConnectsAndReceives) {
     Served s("send hello\\r\\n\n");
-    s.socket.connect(kLoopback, s.host.port());
+    EXPECT_EQ(s.socket.connect(at("127.0.0.1", s.host.port())), ConnectStart::Connecting);
     // The outcome is an event, never a result of the call itself.
     EXPECT_TRUE(s.events.connected.empty());
     ASSERT_TRUE(waitFor([&] { return s.events.data == "hello\r\n"; }));
     EXPECT_EQ(s.events.connected, std::vector<int>{0});
     EXPECT_TRUE(s.events.closed.empty());
-    EXPECT_TRUE(s.events.chunkInSharedBuffer);
+    EXPECT_EQ(s.events.resolved, 0) << "a numeric address is not looked up";
     EXPECT_NE(s.socket.handle(), -1);
+    EXPECT_EQ(s.socket.family(), AF_INET);
 }
 
 TEST(TcpSocket, RefusedConnectionReportsOnlyTheConnectError) {
     Served s("refuse\n");
-    s.socket.connect(kLoopback, s.host.port());
+    s.socket.connect(at("127.0.0.1", s.host.port()));
     ASSERT_TRUE(waitFor([&] { return !s.events.connected.empty(); }));
     EXPECT_EQ(s.events.connected, std::vector<int>{kErrorConnectionRefused});
     runEventsFor(100ms);
@@ -100,17 +116,17 @@ TEST(TcpSocket, RefusedConnectionReportsOnlyTheConnectError) {
 
 TEST(TcpSocket, FailureKnownAtOnceStillComesAsAnEvent) {
     // The broadcast address cannot be connected to; the system says so inside connect itself.
-    constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+    const Endpoint broadcast = at("255.255.255.255", 23);
     Served s("send hi\n");
-    s.socket.connect(kBroadcast, 23);
+    s.socket.connect(broadcast);
     EXPECT_TRUE(s.events.connected.empty());
     ASSERT_TRUE(waitFor([&] { return !s.events.connected.empty(); }));
     EXPECT_NE(s.events.connected[0], 0);
 
     // A new attempt replaces one whose outcome is still on its way.
     s.events.connected.clear();
-    s.socket.connect(kBroadcast, 23);
-    s.socket.connect(kLoopback, s.host.port());
+    s.socket.connect(broadcast);
+    s.socket.connect(at("127.0.0.1", s.host.port()));
     ASSERT_TRUE(waitFor([&] { return s.events.data == "hi"; }));
     EXPECT_EQ(s.events.connected, std::vector<int>{0});
 }
@@ -138,6 +154,155 @@ TEST(TcpSocket, LargeStreamArrivesInChunksOfAtMostTheBufferSize) {
     // End of stream comes after the data, as its own event.
     EXPECT_EQ(s.events.closed, std::vector<int>{0});
     EXPECT_FALSE(s.events.eventAfterClose);
+    EXPECT_TRUE(s.events.chunksInOneBuffer) << "the socket reads into its own buffer";
+}
+
+TEST(TcpSocket, ConnectsToTheIpv6Loopback) {
+    VELMO_SKIP_IF(test::noIpv6Loopback());
+    Served s("send six\n", testhost::Loopback::Ipv6);
+    EXPECT_EQ(s.socket.connect(at("::1", s.host.port())), ConnectStart::Connecting);
+    ASSERT_TRUE(waitFor([&] { return s.events.data == "six"; }));
+    EXPECT_EQ(s.events.connected, std::vector<int>{0});
+    EXPECT_EQ(s.socket.family(), AF_INET6);
+}
+
+SocketAddress loopbackAddress(int family, uint16_t port) {
+    SocketAddress a;
+    if (family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&a.storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        in6->sin6_addr = in6addr_loopback;
+        a.length = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&a.storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.length = sizeof(sockaddr_in);
+    }
+    return a;
+}
+
+TEST(TcpSocket, NameIsLookedUpAndItsAddressesTriedInTurn) {
+    testhost::TestHost refusing;
+    ASSERT_TRUE(refusing.start(script("refuse\n")));
+    const std::string sixReason = test::noIpv6Loopback();
+    struct Case {
+        const char* name;
+        bool needsIpv6;
+        std::vector<int> families; // AF_INET6 entries go to the serving ::1 host
+        bool refusedFirst;
+    };
+    const Case cases[] = {
+        {"one IPv4 address", false, {AF_INET}, false},
+        {"the first refuses, the second serves", false, {AF_INET, AF_INET}, true},
+        {"only IPv6 (AAAA) addresses", true, {AF_INET6}, false},
+        {"IPv4 refuses, IPv6 serves", true, {AF_INET, AF_INET6}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsIpv6 && !sixReason.empty()) continue;
+        const bool six = c.families.back() == AF_INET6;
+        Served s("send found\n", six ? testhost::Loopback::Ipv6 : testhost::Loopback::Ipv4);
+        std::vector<SocketAddress> addresses;
+        for (size_t i = 0; i < c.families.size(); ++i) {
+            const bool refused = c.refusedFirst && i == 0;
+            addresses.push_back(loopbackAddress(c.families[i], refused ? refusing.port() : s.host.port()));
+        }
+        std::string asked;
+        s.socket.setNameLookup([addresses, &asked](const std::string& host, uint16_t) {
+            asked = host; // on the look-up thread; read only after the result
+            return addresses;
+        });
+        EXPECT_EQ(s.socket.connect(at("bbs.example.org", s.host.port())), ConnectStart::LookingUp);
+        ASSERT_TRUE(waitFor([&] { return s.events.data == "found"; }));
+        EXPECT_EQ(asked, "bbs.example.org");
+        EXPECT_EQ(s.events.resolved, 1);
+        EXPECT_EQ(s.events.connected, std::vector<int>{0}) << "a refused address is no outcome yet";
+        EXPECT_EQ(s.socket.family(), c.families.back());
+        EXPECT_EQ(refusing.connectionCount(), 0u);
+    }
+    if (!sixReason.empty()) GTEST_SKIP() << "IPv6 cases: " << sixReason;
+}
+
+TEST(TcpSocket, LookupFailuresAndTheLastRefusalAreTheOutcome) {
+    testhost::TestHost refusing;
+    ASSERT_TRUE(refusing.start(script("refuse\n")));
+    struct Case {
+        const char* name;
+        std::vector<SocketAddress> found;
+        int error;
+    };
+    const Case cases[] = {
+        {"the name does not resolve", {}, kErrorLookupFailed},
+        {"every address refuses",
+         {loopbackAddress(AF_INET, refusing.port()), loopbackAddress(AF_INET, refusing.port())},
+         kErrorConnectionRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder events;
+        TcpSocket socket(events);
+        socket.setNameLookup([found = c.found](const std::string&, uint16_t) { return found; });
+        EXPECT_EQ(socket.connect(at("bbs.example.org", 23)), ConnectStart::LookingUp);
+        ASSERT_TRUE(waitFor([&] { return !events.connected.empty(); }));
+        runEventsFor(50ms);
+        EXPECT_EQ(events.connected, std::vector<int>{c.error});
+        EXPECT_EQ(events.resolved, c.found.empty() ? 0 : 1);
+    }
+}
+
+TEST(TcpSocket, CloseDuringALookupDoesNotWaitForIt) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const size_t before = runningLookUps();
+    {
+        Recorder events;
+        TcpSocket socket(events);
+        socket.setNameLookup([released](const std::string&, uint16_t port) {
+            released.wait(); // a name server that does not answer
+            return std::vector<SocketAddress>{loopbackAddress(AF_INET, port)};
+        });
+        EXPECT_EQ(socket.connect(at("slow.example.org", 23)), ConnectStart::LookingUp);
+        socket.close();
+        EXPECT_EQ(runningLookUps(), before + 1);
+        socket.connect(at("slow.example.org", 23));
+        // Destroyed here with the second look-up still running.
+        runEventsFor(20ms);
+        EXPECT_TRUE(events.connected.empty());
+        EXPECT_EQ(events.resolved, 0);
+    }
+    EXPECT_EQ(runningLookUps(), before + 2) << "a look-up was waited for";
+    release.set_value();
+    ASSERT_TRUE(waitFor([&] { return runningLookUps() == before; }));
+    runEventsFor(20ms); // nothing is delivered to the socket that is gone
+}
+
+TEST(TcpSocket, OwnerMayDestroyTheSocketWhenTheNameIsFound) {
+    // A tab closed during its look-up is freed when the look-up reports: no attempt follows.
+    Served s("send never\n");
+    struct Owner : TransportEvents {
+        std::unique_ptr<TcpSocket> socket;
+        int events = 0;
+        void onResolved() override {
+            ++events;
+            socket.reset();
+        }
+        void onConnected(int) override { ++events; }
+        void onReceived(const uint8_t*, size_t) override { ++events; }
+        void onClosed(int) override { ++events; }
+    } owner;
+    owner.socket = std::make_unique<TcpSocket>(owner);
+    const uint16_t port = s.host.port();
+    owner.socket->setNameLookup([port](const std::string&, uint16_t) {
+        return std::vector<SocketAddress>{loopbackAddress(AF_INET, port)};
+    });
+    owner.socket->connect(at("bbs.example.org", port));
+    ASSERT_TRUE(waitFor([&] { return !owner.socket; }));
+    runEventsFor(100ms);
+    EXPECT_EQ(owner.events, 1);
+    EXPECT_EQ(s.host.connectionCount(), 0u);
 }
 
 TEST(TcpSocket, CloseEvents) {
@@ -248,7 +413,7 @@ TEST(TcpSocket, NoEventsAfterClose) {
     {
         SCOPED_TRACE("closed before the connect outcome");
         Served s("send data\n");
-        s.socket.connect(kLoopback, s.host.port());
+        s.socket.connect(at("127.0.0.1", s.host.port()));
         s.socket.close();
         runEventsFor(100ms);
         EXPECT_TRUE(s.events.connected.empty());
@@ -290,7 +455,7 @@ TEST(TcpSocket, OwnerMayDestroyTheSocketFromAnEvent) {
         Owner owner;
         owner.destroyOnReceive = onReceive;
         owner.socket = std::make_unique<TcpSocket>(owner);
-        owner.socket->connect(kLoopback, host.port());
+        owner.socket->connect(at("127.0.0.1", host.port()));
         ASSERT_TRUE(waitFor([&] { return !owner.socket; }));
         runEventsFor(50ms);
         EXPECT_EQ(owner.events, onReceive ? 2 : 3);

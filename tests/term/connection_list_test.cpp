@@ -50,6 +50,43 @@ TEST_F(Opening, HostNameIsResolvedThenConnected) {
     EXPECT_EQ(frame.recent, std::vector<std::string>{"sMoon\tbbs.example.org\t"});
 }
 
+TEST_F(Opening, TheTransportGetsTheEndpoint) {
+    struct Case {
+        std::string address, port;
+        TransportKind kind;
+        std::string host;
+        uint16_t portNumber;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "3000", TransportKind::Telnet, "127.0.0.1", 3000, Connecting},
+        {"::1", "23", TransportKind::Telnet, "::1", 23, Connecting},
+        {"[::1]", "2323", TransportKind::Telnet, "::1", 2323, Connecting},
+        {"bbs.example.org", "22", TransportKind::Ssh, "bbs.example.org", 22, Resolving},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.address);
+        TermConnection* c = openConnection(list, k.address, "site", k.port, "", Origin::User, k.kind);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->state, k.state);
+        ASSERT_NE(net.last(), nullptr);
+        EXPECT_EQ(net.last()->kind, k.kind);
+        EXPECT_EQ(net.last()->endpoint.kind, k.kind);
+        EXPECT_EQ(net.last()->endpoint.host, k.host);
+        EXPECT_EQ(net.last()->endpoint.port, k.portNumber);
+        destroy(list, *c);
+    }
+}
+
+TEST_F(Opening, KindWithoutATransportFails) {
+    net.telnetOnly = true;
+    TermConnection* c =
+        openConnection(list, "bbs.example.org", "site", "22", "", Origin::User, TransportKind::Ssh);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->state, Disconnected);
+    EXPECT_EQ(topLine(*c), kFailed);
+}
+
 TEST_F(Opening, EmptyNameOpensNothing) {
     EXPECT_EQ(openConnection(list, "127.0.0.1", "", "23", ""), nullptr);
     EXPECT_TRUE(list.connections.empty());
@@ -528,6 +565,26 @@ TEST_F(Receiving, DataReachesTheScreen) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.chars()) + 2, 7), "hi \xa4\xa4\xa4\xe5");
 }
 
+TEST_F(Receiving, APlainKindHasNoTelnetStage) {
+    TermConnection* c = openConnection(list, "10.0.0.1", "site", "22", "", Origin::User, TransportKind::Ssh);
+    ASSERT_NE(c, nullptr);
+    net.last()->connected(0);
+    net.last()->receive("\xFF\xFD\x18ok");
+    EXPECT_EQ(net.last()->sent, "") << "no telnet answer";
+    EXPECT_EQ(topLine(*c).substr(topLine(*c).size() - 2), "ok");
+    reconnect(list, *c); // connected: a second tab, of the same kind
+    ASSERT_EQ(list.connections.size(), 2u);
+    EXPECT_EQ(list.connections[1]->kind, TransportKind::Ssh);
+    EXPECT_EQ(net.last()->kind, TransportKind::Ssh);
+}
+
+TEST_F(Receiving, ScreenResizeReachesTheTransport) {
+    TermConnection& c = openConnected();
+    resizeConnectionScreen(c, 100, 100, 30);
+    EXPECT_EQ(net.last()->sizes, (std::vector<std::pair<int, int>>{{100, 30}}));
+    EXPECT_EQ(net.last()->sent, "");
+}
+
 TEST_F(Receiving, ScrolledBackViewReturnsToTheLiveScreen) {
     TermConnection& c = openConnected();
     c.screen.viewTop = 0;
@@ -623,6 +680,14 @@ TEST_F(Recent, EntryFormat) {
         c.settingsPath = k.path;
         EXPECT_EQ(recentConnectionEntry(c), k.expected) << k.port << " " << k.path;
     }
+}
+
+TEST_F(Recent, Ipv6AddressIsRememberedBracketed) {
+    TermConnection& c = open("::1", "2323", "six");
+    net.last()->connected(0);
+    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:2323"});
+    EXPECT_EQ(frame.recent, std::vector<std::string>{"ssix\t[::1]:2323\t"});
 }
 
 TEST_F(Recent, NewestFirstAtMostTenWithoutCaseDuplicates) {

@@ -107,6 +107,7 @@ TEST(WrapText, BreaksAtWordsAndCountsBig5AsTwoColumns) {
         {"lone CR is an ordinary byte", "ab\rcd ef", 4, "ab|\rcd |ef"},
         {"exact fit stays", "abcd efgh", 9, "abcd efgh"},
         {"lead byte at the end", "abc\xa4", 10, "abc\xa4"},
+        {"a 0 byte is one token", std::string("ab\0cd ef", 8), 3, std::string("ab\0|cd |ef", 10)},
     };
     for (const Case& k : cases) EXPECT_EQ(wrapText(k.text, k.column, "|"), k.expected) << k.what;
 }

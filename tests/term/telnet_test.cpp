@@ -139,15 +139,11 @@ TEST(TelnetTest, DataRunsBetweenCommandsAreRefreshedEach) {
     EXPECT_EQ(f.events.updateNowCount, 3);
 }
 
-TEST(TelnetTest, SharedReceiveBufferHoldsAFullRead) {
-    uint8_t* buffer = sharedReceiveBuffer();
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer, sharedReceiveBuffer());
+TEST(TelnetTest, AFullReadIsOneChunk) {
     std::string chunk(kReceiveBufferSize, 'x');
-    std::copy(chunk.begin(), chunk.end(), buffer);
     TermFixture f({.columns = 80, .rows = 24, .scrollbackLines = 200});
     f.c.settings.autoWrap = 1;
-    processReceivedChunk(f.c, buffer, kReceiveBufferSize);
+    processReceivedChunk(f.c, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
     EXPECT_EQ(f.cursorColumn(), kReceiveBufferSize % 80);
 }
 

@@ -68,7 +68,7 @@ bool parseList(const char* text, std::vector<int>& out, char separator) {
 }
 
 void feed(TermConnection& c, const std::string& data) {
-    uint8_t* buffer = sharedReceiveBuffer();
+    uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     for (size_t at = 0; at < data.size(); at += kReceiveBufferSize) {
         size_t n = std::min(kReceiveBufferSize, data.size() - at);
         std::memcpy(buffer, data.data() + at, n);

@@ -17,7 +17,7 @@ using namespace velmo::testhost;
 namespace {
 
 int usage() {
-    std::cerr << "usage: velmo-testhost [--port N] [--seconds N] [--record DIR] SCRIPT\n";
+    std::cerr << "usage: velmo-testhost [--ipv6] [--port N] [--seconds N] [--record DIR] SCRIPT\n";
     return 2;
 }
 
@@ -31,11 +31,14 @@ bool parseNumber(const char* text, long max, long& value) {
 
 int main(int argc, char** argv) {
     long port = 0, seconds = 0;
+    bool ipv6 = false;
     std::string recordDir, scriptPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--port" && hasValue) {
+        if (a == "--ipv6") {
+            ipv6 = true;
+        } else if (a == "--port" && hasValue) {
             if (!parseNumber(argv[++i], 65535, port)) return usage();
         } else if (a == "--seconds" && hasValue) {
             if (!parseNumber(argv[++i], 86400, seconds)) return usage();
@@ -81,13 +84,15 @@ int main(int argc, char** argv) {
     };
     bool refusing = script.refuse;
     TestHost host;
-    if (!host.start(std::move(script), static_cast<uint16_t>(port), &error, log)) {
+    if (!host.start(std::move(script), static_cast<uint16_t>(port), &error, log,
+                    ipv6 ? Loopback::Ipv6 : Loopback::Ipv4)) {
         std::cerr << "velmo-testhost: " << error << "\n";
         return 1;
     }
     {
         std::lock_guard lock(out);
-        std::cout << (refusing ? "refusing on" : "listening on") << " 127.0.0.1:" << host.port() << std::endl;
+        std::cout << (refusing ? "refusing on" : "listening on") << (ipv6 ? " [::1]:" : " 127.0.0.1:")
+                  << host.port() << std::endl;
     }
 
     timespec limit{seconds, 0};

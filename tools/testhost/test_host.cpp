@@ -42,7 +42,7 @@ TestHost::~TestHost() {
     stop();
 }
 
-bool TestHost::start(Script script, uint16_t port, std::string* error, Log log) {
+bool TestHost::start(Script script, uint16_t port, std::string* error, Log log, Loopback loopback) {
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + ": " + std::strerror(errno);
         if (listenFd_ >= 0) ::close(listenFd_);
@@ -55,23 +55,34 @@ bool TestHost::start(Script script, uint16_t port, std::string* error, Log log) 
     }
     script_ = std::move(script);
     log_ = std::move(log);
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool v6 = loopback == Loopback::Ipv6;
+    listenFd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return fail("socket");
     // A refusing host must really hold its port, so only a listening one shares it with TIME_WAIT.
     int on = 1;
     if (!script_.refuse) ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
-        return fail("bind");
+    sockaddr_storage address{};
+    socklen_t length;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        in6->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&address);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), length) < 0) return fail("bind");
     // Bound but not listening: the system answers every connection attempt with a reset.
     if (!script_.refuse && ::listen(listenFd_, 16) < 0) return fail("listen");
-    socklen_t length = sizeof address;
     if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) < 0)
         return fail("getsockname");
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     {
         std::lock_guard lock(mutex_);
         records_.clear();

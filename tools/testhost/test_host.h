@@ -1,6 +1,6 @@
-// A telnet test host on a loopback port: plays a Script on every accepted connection and records what
-// each client sent. It runs its own thread with plain POSIX sockets, so tests that drive the Qt event
-// loop (or plain blocking clients) can talk to it in the same process. start and stop belong to one
+// A telnet test host on a loopback port (127.0.0.1 or ::1): plays a Script on every accepted connection and
+// records what each client sent. It runs its own thread with plain POSIX sockets, so tests that drive the Qt
+// event loop (or plain blocking clients) can talk to it in the same process. start and stop belong to one
 // thread and nothing else may run during stop; the other members may be called from any thread.
 #pragma once
 
@@ -18,6 +18,9 @@
 
 namespace velmo::testhost {
 
+// Which loopback address the host listens on.
+enum class Loopback : uint8_t { Ipv4, Ipv6 };
+
 class TestHost {
 public:
     // Called on the host's thread with one line per event (accepted, received, closed).
@@ -28,9 +31,10 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    // Binds 127.0.0.1:port (0 picks a free port) and starts serving. False, with `error` set, when the
-    // port cannot be had or the host already runs.
-    bool start(Script script, uint16_t port = 0, std::string* error = nullptr, Log log = nullptr);
+    // Binds 127.0.0.1:port, or [::1]:port (0 picks a free port) and starts serving. False, with `error`
+    // set, when the port cannot be had (or the machine has no IPv6 loopback) or the host already runs.
+    bool start(Script script, uint16_t port = 0, std::string* error = nullptr, Log log = nullptr,
+               Loopback loopback = Loopback::Ipv4);
     // Closes every connection and the port; what was recorded stays readable.
     void stop();
     uint16_t port() const { return port_; }

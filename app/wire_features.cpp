@@ -1,0 +1,37 @@
+#include "app/wire_features.h"
+
+#include "app/hotkey_dialog.h"
+#include "app/main_frame.h"
+#include "app/view_commands.h"
+#include "sites/ui/password_dialog.h"
+
+namespace velmo {
+
+void wireFeatures(MainFrame& frame) {
+    FrameFeatures& f = frame.features();
+    f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    f.runHotkeyDialog = [&frame](const std::string& uiPath) {
+        HotkeyDialog dialog(uiPath, &frame);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    f.choosePassword = [](std::string& password) { return askPassword(password, true); };
+    f.enterPassword = [] { return enterPassword(QString(), nullptr); };
+}
+
+const std::vector<std::string_view>& featuresNotBuilt() {
+    static const std::vector<std::string_view> names = {
+        "openAnsiFile",       // ANSI editor documents from files
+        "addToAddressList",   // the address bar
+        "refreshAddressText", //
+        "focusAddressBox",    //
+        "buildHistoryMenu",   // address and connection history
+        "writeHistory",       //
+        "destroyAddressPopup",
+        "rebuildFavouritesMenu", // favourites
+        "phraseAccelerator",     // quick-send phrases
+        "captureBarLayout",      // toolbars and rebar bands
+    };
+    return names;
+}
+
+} // namespace velmo

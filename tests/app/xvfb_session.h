@@ -1,0 +1,65 @@
+// What every test of the real program on a virtual X display needs: Xvfb on a display number it picks
+// itself (-displayfd, so tests running at the same time never share one), and the program copied into
+// a folder of its own so that its Config/ starts empty.
+#pragma once
+
+#include "app/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace velmo::test {
+
+class XvfbServer {
+public:
+    // Empty display() when Xvfb is missing or did not start; the caller skips.
+    XvfbServer() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return;
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(5000)) return;
+        // Xvfb writes the number once it accepts clients.
+        QByteArray number;
+        while (!number.endsWith('\n') && server_.state() == QProcess::Running &&
+               server_.waitForReadyRead(10000))
+            number += server_.readAllStandardOutput();
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (ok) display_ = QStringLiteral(":%1").arg(n);
+    }
+    ~XvfbServer() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill(), server_.waitForFinished();
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const QString& display() const { return display_; }
+    // The environment of an X client on this display: xcb, and a runtime folder of the test's own, so
+    // that the program's single-instance socket never meets another test's.
+    QProcessEnvironment clientEnvironment(const QString& runtimeDir) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        return env;
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// Copies the built program and the data files it needs at start into `dir`; false when one is missing.
+inline bool copyProgramInto(const QTemporaryDir& dir, const QString& binDir) {
+    for (const char* f : {"velmo", kUiFileName, kIconsFileName, kToolbarFileName})
+        if (!QFile::copy(binDir + "/" + f, dir.filePath(f))) return false;
+    return QFile(dir.filePath("velmo")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+}
+
+} // namespace velmo::test
