@@ -41,6 +41,10 @@ void rotateLinesUp(ScreenBuffer& b, int first, int last, int k) {
     reverseLines(b, first, last);
 }
 
+// How many line feeds ahead the block a full-screen line feed will reuse is fetched: enough to hide a
+// trip to memory behind the text written in between.
+constexpr int kPrefetchLines = 4;
+
 void prefetchBlock(const uint8_t* p, int columns) {
     for (int off = 0; off < lineBlockSize(columns); off += 64) __builtin_prefetch(p + off, 1);
 }
@@ -180,9 +184,9 @@ void lineFeed(ScreenBuffer& b) {
         markWholeLines(b, std::max(b.unmarkedFrom - 1, 0), b.unmarkedTo - 2);
         b.unmarkedFrom = b.unmarkedTo = 0;
         markWholeLines(b, std::max(b.firstScreenLine - 1, 0), bottom);
-        // The next oldest line is the one the next scroll reuses; with a long scroll-back it is far out
-        // of cache by now, so start fetching it.
-        prefetchBlock(b.lineBlock(0), b.columns);
+        // The oldest lines are the ones the next scrolls reuse; with a long scroll-back they are far out
+        // of cache by now, so start fetching them.
+        prefetchBlock(b.lineBlock(std::min(kPrefetchLines, n - 1)), b.columns);
     } else {
         rotateLinesUp(b, top, bottom, 1);
         clearLine(b, bottom);
