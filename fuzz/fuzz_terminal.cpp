@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.events = &events;
     allocateConnectionScreen(c);
 
-    uint8_t* buffer = sharedReceiveBuffer();
+    static uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     while (in.size > 0) {
         const int control = in.pick(0, 255);
         if (control == 0) { // settings applied to the connection
