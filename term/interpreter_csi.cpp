@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 namespace {
@@ -186,7 +190,85 @@ bool isFinal(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
+// ANSI art repeats a few SGR sequences over and over. Without SGR 7 (which swaps the colour fields)
+// every SGR sequence maps attr to (attr & keep) | set, and reverse video either stays or ends; which
+// keep, set and ending depends on the parameter text and on whether reverse video is on at the start, not
+// on attr. So the outcome is remembered per parameter text of up to 8 bytes.
+struct SgrMemo {
+    uint64_t text = 0; // the parameter bytes, zero beyond length
+    uint8_t length = 0;
+    uint8_t reversedBefore = 0;
+    uint8_t keep = 0xFF, set = 0, reversedAfter = 0;
+    bool valid = false;
+};
+
+constexpr int kSgrMemoSlots = 256;
+
+// A pure function's memo, so one per thread serves every connection.
+thread_local SgrMemo sgrMemo[kSgrMemoSlots];
+
+// keep, set and the reverse flag after the pieces of `p` .. `end`, starting from reverseVideo =
+// `reversed`; false when a piece is 7.
+bool sgrEffectOf(const uint8_t* p, const uint8_t* end, uint8_t reversed, SgrMemo& m) {
+    uint8_t keep = 0xFF, set = 0;
+    for (;;) {
+        const int n = parseParameter(p, end);
+        if (n == 7) return false;
+        if (static_cast<unsigned>(n) < 48) {
+            const SgrEffect e = kSgr.effect[reversed != 0][n];
+            keep &= e.keep;
+            set = static_cast<uint8_t>((set & e.keep) | e.set);
+            reversed &= e.keepReverse;
+        }
+        if (p == end) break;
+        ++p;
+    }
+    m.keep = keep;
+    m.set = set;
+    m.reversedAfter = reversed;
+    return true;
+}
+
 } // namespace
+
+const uint8_t* rememberedSgr(ScreenBuffer& b, const uint8_t* params, const uint8_t* limit) {
+#if defined(__SSE2__)
+    if (limit - params < 16) return nullptr;
+    // Parameter bytes are all below 0x40; the first byte at or above it must be the final 'm'.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
+    const auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
+    if (!high) return nullptr;
+    const int length = __builtin_ctz(high);
+    if (length > 8 || params[length] != 'm') return nullptr;
+    uint64_t text;
+    std::memcpy(&text, params, 8);
+    if (length < 8) text &= (uint64_t{1} << (8 * length)) - 1;
+    const uint8_t reversed = b.reverseVideo;
+    const uint64_t h =
+        (text ^ (uint64_t{static_cast<uint8_t>(length)} << 56) ^ (uint64_t{reversed != 0} << 60)) *
+        0x9E3779B97F4A7C15ull;
+    SgrMemo& m = sgrMemo[h >> 56];
+    if (!m.valid || m.text != text || m.length != length || m.reversedBefore != reversed) {
+        if (!sgrEffectOf(params, params + length, reversed, m)) {
+            m.valid = false;
+            return nullptr; // SGR 7: the plain way
+        }
+        m.text = text;
+        m.length = static_cast<uint8_t>(length);
+        m.reversedBefore = reversed;
+        m.valid = true;
+    }
+    b.attr = static_cast<uint8_t>((b.attr & m.keep) | m.set);
+    b.reverseVideo = m.reversedAfter;
+    return params + length + 1;
+#else
+    (void)b;
+    (void)params;
+    (void)limit;
+    return nullptr;
+#endif
+}
 
 void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t* end, uint8_t final) {
     ScreenBuffer& b = c.screen;
