@@ -26,7 +26,7 @@ bool ensureConfigDir(const AppPaths& paths) {
 }
 
 void installMissingConfigFiles(const AppPaths& paths) {
-    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName}) {
+    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName, kSiteListFileName}) {
         const QString target = QString::fromStdString(paths.configDir + name);
         const QString installed = QString::fromStdString(paths.exeDir + name);
         if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) continue;

@@ -2,14 +2,17 @@
 
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/site_features.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
 
 namespace velmo {
 
-void wireFeatures(MainFrame& frame) {
+void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     FrameFeatures& f = frame.features();
     f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
+    installSiteFeatures(frame, site);
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -20,16 +23,9 @@ void wireFeatures(MainFrame& frame) {
 
 const std::vector<std::string_view>& featuresNotBuilt() {
     static const std::vector<std::string_view> names = {
-        "openAnsiFile",       // ANSI editor documents from files
-        "addToAddressList",   // the address bar
-        "refreshAddressText", //
-        "focusAddressBox",    //
-        "buildHistoryMenu",   // address and connection history
-        "writeHistory",       //
-        "destroyAddressPopup",
-        "rebuildFavouritesMenu", // favourites
-        "phraseAccelerator",     // quick-send phrases
-        "captureBarLayout",      // toolbars and rebar bands
+        "openAnsiFile",      // ANSI editor documents from files
+        "phraseAccelerator", // quick-send phrases
+        "captureBarLayout",  // toolbars and rebar bands
     };
     return names;
 }

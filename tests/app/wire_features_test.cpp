@@ -81,10 +81,12 @@ TEST_F(Commands, ACommandNotBuiltIsDisabledAndLeavesItsKeyToTheTerminal) {
     }
     EXPECT_GT(built, 0);
     EXPECT_GT(waiting, 0);
-    for (int command : {cmd::Find, cmd::SiteList, cmd::Options, cmd::FocusAddress})
-        EXPECT_FALSE(frame->commandEnabled(command)) << command;
-    for (int command : {cmd::CloseTab, cmd::NextTab, cmd::Hotkeys, cmd::LockWindow, cmd::Disconnect,
-                        cmd::Copy, cmd::Paste, cmd::CopyAnsi, cmd::SelectScreen, cmd::CopyPaste})
+    for (int command : {cmd::Find}) EXPECT_FALSE(frame->commandEnabled(command)) << command;
+    for (int command :
+         {cmd::CloseTab, cmd::NextTab, cmd::Hotkeys, cmd::LockWindow, cmd::Disconnect, cmd::Copy, cmd::Paste,
+          cmd::CopyAnsi, cmd::SelectScreen, cmd::CopyPaste, cmd::Options, cmd::SiteSettings, cmd::Colours,
+          cmd::Background, cmd::SiteList, cmd::QuickConnect, cmd::FocusAddress, cmd::ClearHistory,
+          cmd::HistoryFirst})
         EXPECT_TRUE(frame->commandEnabled(command)) << command;
 
     for (const AcceleratorRecord& r : frame->accelerators()) {
