@@ -10,7 +10,7 @@ namespace {
 using namespace velmo;
 
 // Every table the program can decode with.
-const Big5Table* const kTables[] = {&cp950Table()};
+const Big5Table* const kTables[] = {&cp950Table(), &uaoTable()};
 
 } // namespace
 

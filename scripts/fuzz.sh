@@ -48,6 +48,7 @@ seed fuzz_options "$root"/tests/sites/fixtures/options_*.hex
 seed fuzz_site_settings "$root"/tests/sites/fixtures/site_*.hex "$root"/tests/term/fixtures/*.hex
 seed fuzz_site_tree "$root"/data/BBSList "$root"/tests/sites/fixtures/tree_*
 seed fuzz_keymap "$root"/data/keyboard/* "$root"/tests/sites/fixtures/keymap_*
+seed fuzz_site_extras "$root"/tests/sites/fixtures/tree_*
 seed fuzz_ui_file "$root"/data/UI
 seed fuzz_bitmaps "$root"/data/*.bmp
 seed fuzz_codec "$root"/data/samples/* "$root"/data/BBSList "$root"/tests/sites/fixtures/tree_*
