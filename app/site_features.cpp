@@ -5,6 +5,7 @@
 #include "app/favourites_menu.h"
 #include "app/main_frame.h"
 #include "app/quick_connect_dialog.h"
+#include "app/rebar.h"
 #include "app/site_lines.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
@@ -127,13 +128,14 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     a.currentAddress = [&frame] {
         const TermConnection* c = frame.connections().currentConnection;
         if (!c) return QString();
+        if (c->isDocument()) return QString::fromUtf8(c->address); // a file name
         std::string text = c->address;
         if (!c->isDocument() && c->port != "23" && !c->port.empty()) text += ":" + c->port;
         return big5ToQString(text);
     };
     a.runCommand = [&frame](int command) { frame.runCommand(command); };
     f.addressBar = new AddressBar(&o.historyLimit, configDir + kHistoryFileName, std::move(a), frame.rebar());
-    if (QLayout* bands = frame.rebar()->layout()) bands->addWidget(f.addressBar);
+    frame.rebar()->setBandChild(kAddressBand, f.addressBar); // the bar carries its own "位址：" label
     f.addressBar->setVisible(o.fullScreen ? o.fullScreenAddressBar : o.showAddressBar);
     f.addressBar->readHistory();
     frame.connections().recentConnections = f.addressBar->histories().connections;

@@ -126,6 +126,7 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         LineRef l = b.line(b.cursorY);
         copyCells(l, x, p, n, b.attr);
         widenDirtyRange(l, x, x + n - 1);
+        noteDirtyLine(b, b.cursorY);
         b.cursorX = x + n;
         p += n;
     }

@@ -109,6 +109,9 @@ void allocateBuffer(ScreenBuffer& b) {
 
     b.chunks.clear();
     b.chunks.push_back(allocateBlocks(b.scrollbackLines, b.columns));
+    b.spareBlocks = nullptr;
+    b.spareCount = 0;
+    forgetDirtyLines(b);
     b.ring.assign(static_cast<size_t>(b.scrollbackLines), nullptr);
     b.ringStart = 0;
     uint8_t* p = b.chunks.back().get();
@@ -141,6 +144,7 @@ void markDirty(const ScreenBuffer& b, int index, int column) {
     if (!validLine(b, index)) return;
     LineRef l = b.line(index);
     auto c = static_cast<uint8_t>(std::clamp(column, 0, b.columns));
+    noteDirtyLine(b, index);
     if (!l.dirty()) {
         l.dirty() = 1;
         l.dirtyFirst() = l.dirtyLast() = c;
@@ -152,6 +156,7 @@ void markDirty(const ScreenBuffer& b, int index, int column) {
 
 void markWholeLine(const ScreenBuffer& b, int index) {
     if (!validLine(b, index)) return;
+    noteDirtyLine(b, index);
     LineRef l = b.line(index);
     l.dirty() = 1;
     l.dirtyFirst() = 0;
@@ -360,22 +365,31 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
     b.rows = rows;
     b.scrollBottom = rows - 1;
 
-    std::vector<uint8_t*> lines(static_cast<size_t>(n), nullptr);
-    const int kept = std::min(n, oldN);
-    if (columns == oldC && n >= oldN) {
-        // Same width, growing (document growth): keep every block, add a batch for the new lines.
-        for (int i = 0; i < kept; ++i) lines[static_cast<size_t>(i)] = b.lineBlock(i);
-        if (n > oldN) {
-            b.chunks.push_back(allocateBlocks(n - oldN, columns));
-            uint8_t* p = b.chunks.back().get();
-            for (int i = oldN; i < n; ++i, p += lineBlockSize(columns)) {
-                lines[static_cast<size_t>(i)] = p;
-                clearBlock(p, columns);
+    if (columns == oldC && n >= oldN && b.ringStart == 0) {
+        // Same width, growing (document growth): every block stays where it is; the pointer array grows
+        // geometrically and the new lines come from the spare blocks.
+        if (b.ring.capacity() < static_cast<size_t>(n))
+            b.ring.reserve(std::min(std::max(static_cast<size_t>(n), 2 * b.ring.capacity()),
+                                    static_cast<size_t>(kMaxBufferLines)));
+        b.ring.resize(static_cast<size_t>(n), nullptr);
+        for (int i = oldN; i < n; ++i) {
+            if (b.spareCount == 0) {
+                const int batch = std::clamp(std::max(n - i, oldN), 1, kMaxBufferLines - i);
+                b.chunks.push_back(allocateBlocks(batch, columns));
+                b.spareBlocks = b.chunks.back().get();
+                b.spareCount = batch;
             }
+            uint8_t* p = b.spareBlocks;
+            b.spareBlocks += lineBlockSize(columns);
+            --b.spareCount;
+            b.ring[static_cast<size_t>(i)] = p;
+            clearBlock(p, columns);
         }
     } else {
         // Re-lay every kept line into one new batch of the new width. Only a width change re-lays the
         // line itself; otherwise the block moves as it is, marks and terminator included.
+        std::vector<uint8_t*> lines(static_cast<size_t>(n), nullptr);
+        const int kept = std::min(n, oldN);
         auto chunk = allocateBlocks(n, columns);
         uint8_t* p = chunk.get();
         const int common = std::min(oldC, columns);
@@ -394,9 +408,14 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
         }
         b.chunks.clear();
         b.chunks.push_back(std::move(chunk));
+        b.spareBlocks = nullptr;
+        b.spareCount = 0;
+        b.ring = std::move(lines);
+        b.ringStart = 0;
+        // Kept marks are not tracked through a re-lay: the next refresh looks at every line.
+        noteDirtyLine(b, 0);
+        noteDirtyLine(b, n - 1);
     }
-    b.ring = std::move(lines);
-    b.ringStart = 0;
 
     b.columns = columns;
     b.scrollbackLines = n;
