@@ -154,7 +154,9 @@ void refreshAfterRun(TermConnection& c) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;
         const int row = i - b.viewTop;
-        if (row >= 0 && row < b.rows) events.invalidateCells(c, row, l.dirtyFirst() - 1, l.dirtyLast() + 1);
+        // One column either side, for glyphs that spill over; erasing to the end marks `columns` already.
+        if (row >= 0 && row < b.rows)
+            events.invalidateCells(c, row, l.dirtyFirst() - 1, std::min(l.dirtyLast() + 1, b.columns));
         // dirty, dirtyFirst, dirtyLast and the reserved byte before them
         std::memset(l.block() + b.columns + 1, 0, 4);
     }

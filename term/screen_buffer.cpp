@@ -41,8 +41,29 @@ void rotateLinesUp(ScreenBuffer& b, int first, int last, int k) {
     reverseLines(b, first, last);
 }
 
+// How many line feeds ahead the block a full-screen line feed will reuse is fetched: enough to hide a
+// trip to memory behind the text written in between.
+constexpr int kPrefetchLines = 4;
+
 void prefetchBlock(const uint8_t* p, int columns) {
     for (int off = 0; off < lineBlockSize(columns); off += 64) __builtin_prefetch(p + off, 1);
+}
+
+// markWholeLine over the lines first .. last (valid indexes), walking the ring without a look-up per
+// line: a full-screen line feed marks every screen line.
+void markWholeLines(ScreenBuffer& b, int first, int last) {
+    if (first > last) return;
+    const int dirtyAt = b.columns + 2; // dirtyLast, dirtyFirst, dirty
+    const auto lastColumn = static_cast<uint8_t>(b.columns - 1);
+    uint8_t* const* slot = b.ring.data() + physical(b, first);
+    uint8_t* const* const ringEnd = b.ring.data() + b.scrollbackLines;
+    for (int i = first; i <= last; ++i) {
+        uint8_t* p = *slot + dirtyAt;
+        p[0] = lastColumn;
+        p[1] = 0;
+        p[2] = 1;
+        if (++slot == ringEnd) slot = b.ring.data();
+    }
 }
 
 bool validLine(const ScreenBuffer& b, int index) {
@@ -165,12 +186,12 @@ void lineFeed(ScreenBuffer& b) {
         clearLine(b, bottom);
         // Every line of the range moved and is marked. Older scroll-back lines were marked when they
         // passed, except those of the unmarked range, which moved up one with the rest.
-        for (int i = std::max(b.unmarkedFrom - 1, 0); i < b.unmarkedTo - 1; ++i) markWholeLine(b, i);
+        markWholeLines(b, std::max(b.unmarkedFrom - 1, 0), b.unmarkedTo - 2);
         b.unmarkedFrom = b.unmarkedTo = 0;
-        for (int i = std::max(b.firstScreenLine - 1, 0); i <= bottom; ++i) markWholeLine(b, i);
-        // The next oldest line is the one the next scroll reuses; with a long scroll-back it is far out
-        // of cache by now, so start fetching it.
-        prefetchBlock(b.lineBlock(0), b.columns);
+        markWholeLines(b, std::max(b.firstScreenLine - 1, 0), bottom);
+        // The oldest lines are the ones the next scrolls reuse; with a long scroll-back they are far out
+        // of cache by now, so start fetching them.
+        prefetchBlock(b.lineBlock(std::min(kPrefetchLines, n - 1)), b.columns);
     } else {
         rotateLinesUp(b, top, bottom, 1);
         clearLine(b, bottom);
