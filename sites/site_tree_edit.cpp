@@ -1,6 +1,7 @@
 #include "sites/site_tree_edit.h"
 
 #include "common/big5_text.h"
+#include "sites/site_extras.h"
 
 #include <filesystem>
 #include <system_error>
@@ -31,13 +32,13 @@ bool isFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(fs::u8path(path), ec);
 }
 
-void removeFile(const std::string& path) {
+void removeOneFile(const std::string& path) {
     std::error_code ec;
     if (!path.empty()) fs::remove(fs::u8path(path), ec);
 }
 
 // The file of `from` goes to `to`; without one, nothing stale is left at `to`.
-void moveFile(const std::string& from, const std::string& to) {
+void moveOneFile(const std::string& from, const std::string& to) {
     if (from == to || to.empty()) return;
     std::error_code ec;
     if (isFile(from)) {
@@ -45,21 +46,37 @@ void moveFile(const std::string& from, const std::string& to) {
         if (ec) { // another file system: copy, then remove
             ec.clear();
             fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing, ec);
-            if (!ec) removeFile(from);
+            if (!ec) removeOneFile(from);
         }
     } else {
-        removeFile(to);
+        removeOneFile(to);
     }
 }
 
-void copyFile(const std::string& from, const std::string& to) {
+void copyOneFile(const std::string& from, const std::string& to) {
     if (from == to || to.empty()) return;
     if (isFile(from)) {
         std::error_code ec;
         fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing, ec);
     } else {
-        removeFile(to);
+        removeOneFile(to);
     }
+}
+
+// A site's settings travel with the side file beside them (its encoding and connection fields).
+void removeFile(const std::string& path) {
+    removeOneFile(path);
+    if (!path.empty()) removeOneFile(siteExtrasPath(path));
+}
+
+void moveFile(const std::string& from, const std::string& to) {
+    moveOneFile(from, to);
+    if (!from.empty() && !to.empty()) moveOneFile(siteExtrasPath(from), siteExtrasPath(to));
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    copyOneFile(from, to);
+    if (!from.empty() && !to.empty()) copyOneFile(siteExtrasPath(from), siteExtrasPath(to));
 }
 
 void moveFiles(const std::vector<std::string>& from, const std::vector<std::string>& to) {

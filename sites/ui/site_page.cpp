@@ -88,6 +88,13 @@ CSitePage::CSitePage(std::string keyboardDir, QWidget* parent) : QWidget(parent)
     siteFieldRows_ = new QFormLayout(siteFields_);
     siteFields_->hide();
     layout->addWidget(siteFields_);
+    encoding_ = new QComboBox(this);
+    encoding_->setObjectName(QStringLiteral("encoding"));
+    for (TextEncoding e : {TextEncoding::Big5Uao, TextEncoding::Big5})
+        encoding_->addItem(
+            QString::fromLatin1(encodingName(e).data(), static_cast<int>(encodingName(e).size())),
+            static_cast<int>(e));
+    addSiteFieldRow(QStringLiteral("文字編碼："), encoding_);
 
     auto* idle = new QHBoxLayout;
     idle->addWidget(check(110));
@@ -185,6 +192,7 @@ void CSitePage::load(const SiteSettings& s) {
     storedKeyMap_ = keyMapNameOf(s);
     keyMaps_->setSelectedName(storedKeyMap_);
     esc_->setCurrentText(big5ToQString(bytesToNotation(s.escReplacement)));
+    encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(s.encoding)));
 }
 
 void CSitePage::store(SiteSettings& s) const {
@@ -203,6 +211,8 @@ void CSitePage::store(SiteSettings& s) const {
     const std::string chosen = keyMaps_->selectedName();
     setKeyMapName(s, chosen.empty() ? storedKeyMap_ : chosen);
     s.escReplacement = notationToBytes(qStringToBig5(esc_->currentText()));
+    if (encoding_->currentIndex() >= 0)
+        s.encoding = static_cast<TextEncoding>(encoding_->currentData().toInt());
 }
 
 } // namespace velmo

@@ -41,6 +41,7 @@ public:
     QLineEdit* idleStringEdit() const { return idleString_; }  // 1003
     QComboBox* escCombo() const { return esc_; }               // 1009
     QComboBox* terminalTypeCombo() const { return terminal_; } // 1006
+    QComboBox* encodingCombo() const { return encoding_; }     // "Big5-UAO" or "Big5"
     KeyMapControls* keyMapControls() const { return keyMaps_; }
     QSpinBox* number(int id) const;
     QCheckBox* check(int id) const;
@@ -51,6 +52,7 @@ private:
     QLineEdit* idleString_ = nullptr;
     QComboBox* esc_ = nullptr;
     QComboBox* terminal_ = nullptr;
+    QComboBox* encoding_ = nullptr;
     KeyMapControls* keyMaps_ = nullptr;
     std::string storedKeyMap_;
 };

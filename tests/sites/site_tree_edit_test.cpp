@@ -155,6 +155,25 @@ TEST_F(Edit, DeletingAFolderDeletesTheFilesOfNestedSites) {
     EXPECT_TRUE(fav.children.empty());
 }
 
+TEST_F(Edit, TheSideFileTravelsWithTheSettingsFile) {
+    SiteNode& moon = site(fav, "Moon", "moon settings");
+    const auto sideOf = [&](const SiteNode& n) { return siteExtrasPath(fileOf(n)); };
+    testing::writeRawFile(sideOf(moon), "encoding=Big5\n");
+
+    SiteNode* copy = copyNodeWithFiles(moon, list, SIZE_MAX, config.path);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(testing::readRawFile(sideOf(*copy)), "encoding=Big5\n");
+
+    const std::string oldSide = sideOf(moon);
+    ASSERT_NE(moveNodeWithFiles(moon, home, 0, config.path), nullptr);
+    EXPECT_EQ(testing::readRawFile(sideOf(moon)), "encoding=Big5\n");
+    EXPECT_FALSE(std::filesystem::exists(oldSide)) << "a later site of the old name would inherit it";
+
+    const std::string movedSide = sideOf(moon);
+    deleteNodeWithFiles(moon, true, config.path);
+    EXPECT_FALSE(std::filesystem::exists(movedSide));
+}
+
 TEST_F(Edit, SearchWalksInPreOrderFromTheSelectionWithoutWrapping) {
     SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
     SiteNode& moon = site(games, "Moon");

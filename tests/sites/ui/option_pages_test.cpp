@@ -109,12 +109,22 @@ TEST(SitePage, KeyMapNameWithoutFileIsKeptAndCutOnCharacterBoundary) {
     EXPECT_EQ(keyMapNameOf(s), "abcdefghij");
 }
 
-TEST(SitePage, SiteFieldGroupShowsOnlyWithRows) {
+TEST(SitePage, EncodingIsChosenAmongTheSiteFields) {
     QTemporaryDir keyboard;
     CSitePage page(keyboard.path().toStdString() + "/");
-    EXPECT_TRUE(page.siteFieldGroup()->isHidden());
-    page.addSiteFieldRow(QStringLiteral("編碼："), new QComboBox(&page));
     EXPECT_FALSE(page.siteFieldGroup()->isHidden());
+    for (TextEncoding from : {TextEncoding::Big5, TextEncoding::Big5Uao}) {
+        const TextEncoding to = from == TextEncoding::Big5 ? TextEncoding::Big5Uao : TextEncoding::Big5;
+        SiteSettings s;
+        s.encoding = from;
+        page.load(s);
+        EXPECT_EQ(page.encodingCombo()->currentText().toStdString(), encodingName(from));
+        page.store(s);
+        EXPECT_EQ(s.encoding, from) << "storing unchanged keeps the encoding";
+        page.encodingCombo()->setCurrentText(QString::fromLatin1(encodingName(to).data()));
+        page.store(s);
+        EXPECT_EQ(s.encoding, to);
+    }
 }
 
 TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
