@@ -136,6 +136,9 @@ public:
     bool locked() const;
     bool trayIconShown() const;
 
+    // Command 32784: full-screen mode on or off. The bars follow the full-screen set of their options;
+    // the menu bar keeps working (its keys) but takes no room.
+    void toggleFullScreen();
     // Layout of rebar, tab strip, view and status text for the present mode.
     void layoutChildren();
     void refreshStatusText();
@@ -226,6 +229,7 @@ private:
 
     bool bellJumps_ = false;
     bool exitDone_ = false;
+    Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
 };
 
 } // namespace velmo

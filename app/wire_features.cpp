@@ -2,6 +2,8 @@
 
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/phrase_commands.h"
+#include "app/shell_commands.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
 
@@ -9,7 +11,15 @@ namespace velmo {
 
 void wireFeatures(MainFrame& frame) {
     FrameFeatures& f = frame.features();
-    f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    auto* phrases = new PhraseCommands(frame); // children of the frame: they live as long as it
+    auto* shell = new ShellCommands(frame);
+    f.viewCommand = [&frame, phrases, shell](int command, bool run) {
+        return runViewCommand(*frame.view(), command, run) || phrases->command(command, run) ||
+               shell->command(command, run);
+    };
+    f.phraseAccelerator = [phrases](uint8_t modifiers, uint16_t key, bool run) {
+        return phrases->accelerator(modifiers, key, run);
+    };
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -28,7 +38,6 @@ const std::vector<std::string_view>& featuresNotBuilt() {
         "writeHistory",       //
         "destroyAddressPopup",
         "rebuildFavouritesMenu", // favourites
-        "phraseAccelerator",     // quick-send phrases
         "captureBarLayout",      // toolbars and rebar bands
     };
     return names;
