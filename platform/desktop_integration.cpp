@@ -170,24 +170,22 @@ bool applyDesktopAssociations(const DesktopAssociations& a) {
     if (a.ansFiles || hadPackage) runTool(QStringLiteral("update-mime-database"), {mimeDir});
     runTool(QStringLiteral("update-desktop-database"), {applications});
 
-    // The defaults: this program's entry first for what it takes, taken out of what it no longer does.
+    // The defaults: this program's entry first for what it takes, taken out of what it no longer does,
+    // computed from the file as it was: the desktop's tool, run first for desktops that keep more than
+    // mimeapps.list, replaces a type's whole list, and the handlers named before ours must stay.
     QStringList types;
     for (const QString& scheme : a.linkSchemes) types << QStringLiteral("x-scheme-handler/") + scheme;
     QStringList lines = readLines(mimeAppsPath());
-    const QStringList before = lines;
     for (const QString& type : types)
         lines = withDefault(lines, type, a.links ? kLinkDesktopEntry : QString());
     lines = withDefault(lines, kAnsMimeType, a.ansFiles ? kLinkDesktopEntry : QString());
-    if (lines != before) ok &= writeText(mimeAppsPath(), (lines.join(QLatin1Char('\n')) + '\n').toUtf8());
-    // The desktop's own tool records the same defaults where it keeps more than mimeapps.list.
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (!xdgMime.isEmpty()) {
-        QStringList taken;
-        if (a.links) taken << types;
-        if (a.ansFiles) taken << QLatin1String(kAnsMimeType);
-        if (!taken.isEmpty())
-            runTool(QStringLiteral("xdg-mime"), QStringList{"default", kLinkDesktopEntry} + taken);
-    }
+    QStringList taken;
+    if (a.links) taken << types;
+    if (a.ansFiles) taken << QLatin1String(kAnsMimeType);
+    if (!taken.isEmpty())
+        runTool(QStringLiteral("xdg-mime"), QStringList{"default", kLinkDesktopEntry} + taken);
+    if (lines != readLines(mimeAppsPath()))
+        ok &= writeText(mimeAppsPath(), (lines.join(QLatin1Char('\n')) + '\n').toUtf8());
     return ok;
 }
 

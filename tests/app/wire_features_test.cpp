@@ -81,7 +81,7 @@ TEST_F(Commands, ACommandNotBuiltIsDisabledAndLeavesItsKeyToTheTerminal) {
     }
     EXPECT_GT(built, 0);
     EXPECT_GT(waiting, 0);
-    for (int command : {cmd::Find, cmd::SiteList, cmd::Options, cmd::FocusAddress})
+    for (int command : {cmd::Punctel, cmd::SiteList, cmd::Options, cmd::FocusAddress})
         EXPECT_FALSE(frame->commandEnabled(command)) << command;
     for (int command : {cmd::CloseTab, cmd::NextTab, cmd::Hotkeys, cmd::LockWindow, cmd::Disconnect,
                         cmd::Copy, cmd::Paste, cmd::CopyAnsi, cmd::SelectScreen, cmd::CopyPaste})

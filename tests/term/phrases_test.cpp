@@ -19,7 +19,7 @@ std::vector<PhrasePage> fixturePages() {
         {"Hi",
          {{"hello", 0},
           {"^[[1;33mhi^[[m", makePhraseWord(0x08, 0x70, kPhraseAnsi)},
-          {"bye^M", makePhraseWord(0x10, 0x31, kPhraseNotation)}}},
+          {"bye^M", makePhraseWord(0x10, 0x4A, kPhraseNotation)}}},
         {"\xb1\x60\xa5\xce", {}},
     };
 }
@@ -114,7 +114,7 @@ TEST(PhraseShortcuts, OnlyPhrasesWithKeysInFileOrderUpToCommand8000) {
     EXPECT_EQ(table[0].flags, kPhraseAnsi);
     EXPECT_EQ(table[1].text, "bye^M");
     EXPECT_EQ(findPhraseShortcut(table, 0x08, 0x70), 0);
-    EXPECT_EQ(findPhraseShortcut(table, 0x10, 0x31), 1);
+    EXPECT_EQ(findPhraseShortcut(table, 0x10, 0x4A), 1);
     EXPECT_EQ(findPhraseShortcut(table, 0x00, 0x70), -1);
 
     // Two pages of keyed phrases, more than the commands that exist.
