@@ -230,6 +230,7 @@ private:
     bool bellJumps_ = false;
     bool exitDone_ = false;
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
+    QRect normalBeforeFullScreen_;
 };
 
 } // namespace velmo

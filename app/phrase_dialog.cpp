@@ -70,6 +70,7 @@ CPhraseDlg::CPhraseDlg(std::string fusPath, SavedPlacement& placement, QWidget* 
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->header()->setStretchLastSection(false);
     list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this); // the columns follow the list's width
 
     text_ = named(new QPlainTextEdit(this), 1116);
     text_->setReadOnly(true);
@@ -405,6 +406,7 @@ void CPhraseDlg::sendSelected() {
 }
 
 bool CPhraseDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) sizeColumns();
     if (watched == list_ && event->type() == QEvent::KeyPress && !editing()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))

@@ -7,6 +7,7 @@
 #include "view/term_view.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -69,6 +70,9 @@ void TermView::startFind() {
     findDialog_->setWindowFlag(Qt::Window);
     connect(findDialog_, &FindDialog::findNext, this, &TermView::findNext);
     findDialog_->show();
+    findDialog_->activateWindow();
+    findDialog_->textEdit()->selectAll();
+    findDialog_->textEdit()->setFocus();
 }
 
 void TermView::findNext() {
