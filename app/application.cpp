@@ -69,8 +69,9 @@ bool Application::start(const QString& commandLine) {
     list_.options = &options_;
     list_.keyboardDir = paths_.keyboardDir;
     list_.passwordPrompt = passwordPrompt(nullptr);
+    list_.reconnectsHeld = [] { return passwordDialogOpen(); };
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
-    wireFeatures(*frame_);
+    wireFeatures(*frame_, siteFeatures_);
 
     server_ = std::make_unique<InstanceServer>(InstanceHandlers{
         [this](int which) {

@@ -5,6 +5,7 @@
 
 #include "app/exit_log.h"
 #include "app/paths.h"
+#include "app/site_features.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
 
@@ -46,6 +47,7 @@ private:
     NetworkServices* network_ = nullptr;
     AppOptions options_;
     ConnectionList list_;
+    SiteFeatures siteFeatures_; // used by the frame's hooks: outlives it
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<InstanceServer> server_;
     std::unique_ptr<QTranslator> translator_;

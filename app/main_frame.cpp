@@ -1,11 +1,14 @@
 #include "app/main_frame.h"
 
+#include "app/bell_effects.h"
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
 #include "app/menus.h"
 #include "app/message_box.h"
+#include "app/settings_commands.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"
+#include "platform/bell_sound.h"
 #include "platform/global_hotkey.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
@@ -40,13 +43,15 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == 14 * sizeof(std::function<void()>), "list the new slot here");
+    static_assert(sizeof(FrameFeatures) == 16 * sizeof(std::function<void()>), "list the new slot here");
     return {
         {"viewCommand", bool(f.viewCommand)},
         {"openAnsiFile", bool(f.openAnsiFile)},
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},
         {"focusAddressBox", bool(f.focusAddressBox)},
+        {"addressConnected", bool(f.addressConnected)},
+        {"recentConnectionsChanged", bool(f.recentConnectionsChanged)},
         {"buildHistoryMenu", bool(f.buildHistoryMenu)},
         {"rebuildFavouritesMenu", bool(f.rebuildFavouritesMenu)},
         {"phraseAccelerator", bool(f.phraseAccelerator)},
@@ -60,7 +65,8 @@ std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
 }
 
 MainFrame::MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent)
-    : QMainWindow(parent), options_(options), paths_(paths), list_(list) {
+    : QMainWindow(parent), options_(options), paths_(paths), list_(list),
+      bellJumps_(options.switchToMessageTab != 0) {
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     list_.events = this;
     buildChildren();
@@ -133,6 +139,9 @@ void MainFrame::buildChildren() {
     timer_->setInterval(kViewTimerMs);
     connect(timer_, &QTimer::timeout, this, &MainFrame::onTimer);
 
+    bellSound_ = new BellSound(this);
+    settings_ = std::make_unique<SettingsCommands>(*this, *bellSound_);
+
     hotkey_ = new GlobalHotkey(this);
     connect(hotkey_, &GlobalHotkey::activated, this, &MainFrame::restoreToFront);
 
@@ -142,6 +151,7 @@ void MainFrame::buildChildren() {
 
 bool MainFrame::startViewDuties() {
     view_->updateScrollBar();
+    view_->prepareBackground();
     timer_->start();
     if (!loadUiFile()) {
         showErrorMessage(this, QStringLiteral("重要檔案遺失，請重新安裝!"));
@@ -334,9 +344,21 @@ void MainFrame::viewScrolled(TermConnection& c) {
     if (isCurrent(c)) view_->viewScrolled();
 }
 
+void MainFrame::bell(TermConnection& c) {
+    ringBell(*this, c, *bellSound_);
+}
+
 uint8_t MainFrame::shiftCtrlState() const {
     const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? 4 : 0) | ((m & Qt::ControlModifier) ? 8 : 0));
+}
+
+void MainFrame::addressConnected(const std::string& address) {
+    if (features_.addressConnected) features_.addressConnected(address);
+}
+
+void MainFrame::recentConnectionsChanged(const std::vector<std::string>& entries) {
+    if (features_.recentConnectionsChanged) features_.recentConnectionsChanged(entries);
 }
 
 } // namespace velmo

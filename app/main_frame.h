@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class QTimer;
 
 namespace velmo {
 
+class BellSound;
+class SettingsCommands;
 struct AppOptions;
 struct ConnectionList;
 class ConnectionTabs;
@@ -47,6 +50,10 @@ struct FrameFeatures {
     // The address bar: its text follows the current tab; command 32855 focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
+    // The frame hands on the two connect events of ConnectionEvents: a connected address for the
+    // address history, and the changed recent-connections list for the history menu.
+    std::function<void(const std::string& address)> addressConnected;
+    std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
     // The menu that replaces top-level popup 4, and the favourites rebuild of popup 3.
     std::function<QMenu*(QMenuBar* bar)> buildHistoryMenu;
     std::function<void()> rebuildFavouritesMenu;
@@ -166,14 +173,21 @@ public:
     void updateNow(TermConnection& c) override;
     void bufferResized(TermConnection& c) override;
     void viewScrolled(TermConnection& c) override;
+    void bell(TermConnection& c) override;
     void addTab(TermConnection& c) override;
+    void addressConnected(const std::string& address) override;
+    void recentConnectionsChanged(const std::vector<std::string>& entries) override;
     void tabSelected(TermConnection& c) override;
     void tabImageChanged(TermConnection& c) override;
     void closeTab(TermConnection& c) override;
     uint8_t shiftCtrlState() const override;
 
-    // The in-memory flag of command 32783.
+    // The in-memory flag of command 32783; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
+    void setBellJumps(bool on) { bellJumps_ = on; }
+    // Commands 32785, 32874, 32795 and 32812, and the bell's sound.
+    SettingsCommands& settingsCommands() { return *settings_; }
+    BellSound& bellSound() { return *bellSound_; }
 
 signals:
     // The exit sequence has run and the window closed.
@@ -226,6 +240,9 @@ private:
 
     QMenuBar* uiMenuBar_ = nullptr;
     std::vector<AcceleratorRecord> accelerators_;
+
+    BellSound* bellSound_ = nullptr;
+    std::unique_ptr<SettingsCommands> settings_;
 
     bool bellJumps_ = false;
     bool exitDone_ = false;

@@ -3,6 +3,7 @@
 #include "app/connection_tabs.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
+#include "app/settings_commands.h"
 #include "app/site_lines.h"
 #include "app/status_text.h"
 #include "sites/options.h"
@@ -76,6 +77,7 @@ std::function<void()> MainFrame::frameAction(int command) {
         return [this, command] { tabByNumber(command - cmd::TabByNumberFirst); };
     if (barFlag(options_, command)) return [this, command] { toggleBar(command); };
     if (dbcsFlag(options_.defaultSite, command)) return [this, command] { toggleDbcs(command); };
+    if (settings_->handles(command)) return [this, command] { settings_->run(command); };
     switch (command) {
     case cmd::CloseTab:
         return [this] { closeCurrentTab(); };

@@ -66,7 +66,7 @@ bool ensureConfigDir(const AppPaths& paths) {
 }
 
 void installMissingConfigFiles(const AppPaths& paths) {
-    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName})
+    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName, kSiteListFileName})
         copyIfMissing(QString::fromStdString(paths.dataDir + name),
                       QString::fromStdString(paths.configDir + name));
     const QString shippedMaps = QString::fromStdString(paths.dataDir + "keyboard/");

@@ -32,6 +32,9 @@ inline constexpr const char* kUiFileName = "UI";
 inline constexpr const char* kHistoryFileName = "History";
 inline constexpr const char* kExitLogFileName = "ExitLog";
 inline constexpr const char* kHomepageFileName = "Homepage";
+inline constexpr const char* kFavouritesFileName = "BBSFavorites";
+// The user's copy of the site list installed beside the executable.
+inline constexpr const char* kSiteListFileName = "BBSList";
 inline constexpr const char* kIconsFileName = "Icons.bmp";
 inline constexpr const char* kToolbarFileName = "Toolbar.bmp";
 

@@ -1,7 +1,9 @@
 #include "app/site_lines.h"
 
+#include "app/history_file.h"
 #include "app/paths.h"
 #include "sites/file_io.h"
+#include "sites/site_tree.h"
 #include "term/connection_list.h"
 
 namespace velmo {
@@ -19,6 +21,15 @@ TermConnection* openSiteLine(ConnectionList& list, std::string_view line, const 
     std::string treePath(treePrefix);
     treePath += s.name;
     return openConnection(list, s.host, s.name, s.port, siteSettingsPath(configDir, treePath));
+}
+
+TermConnection* openHistoryEntry(ConnectionList& list, std::string_view entry) {
+    const ConnectionHistoryEntry e = splitConnectionEntry(entry);
+    SiteLine s;
+    if (!parseSiteLine(e.siteLine, s)) return nullptr;
+    const std::string file = siteFileName(s.name);
+    const std::string settings = e.folder.empty() || file.empty() ? std::string() : e.folder + file;
+    return openConnection(list, s.host, s.name, s.port, settings);
 }
 
 std::vector<std::string> treeFileLines(std::string_view bytes) {

@@ -21,6 +21,10 @@ inline constexpr std::string_view kHomepageTreePrefix = "\xad\xba\xad\xb6;";
 TermConnection* openSiteLine(ConnectionList& list, std::string_view line, const std::string& configDir,
                              std::string_view treePrefix);
 
+// A connection history entry ("s" name TAB address TAB settings folder): the settings file is the folder
+// followed by the name's file form; an entry without a folder opens with the default settings.
+TermConnection* openHistoryEntry(ConnectionList& list, std::string_view entry);
+
 // The non-empty lines of a tree file's bytes (CR LF or LF; after a CR the next byte is dropped).
 std::vector<std::string> treeFileLines(std::string_view bytes);
 // Every non-empty line of configDir + "Homepage", in file order.

@@ -4,18 +4,23 @@
 #include "app/main_frame.h"
 #include "app/phrase_commands.h"
 #include "app/shell_commands.h"
+#include "app/site_features.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
 
 namespace velmo {
 
-void wireFeatures(MainFrame& frame) {
+void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     FrameFeatures& f = frame.features();
-    auto* phrases = new PhraseCommands(frame); // children of the frame: they live as long as it
+    f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
+    installSiteFeatures(frame, site);
+    // Phrases and the commands that reach the desktop: children of the frame, they live as long as it.
+    auto* phrases = new PhraseCommands(frame);
     auto* shell = new ShellCommands(frame);
-    f.viewCommand = [&frame, phrases, shell](int command, bool run) {
-        return runViewCommand(*frame.view(), command, run) || phrases->command(command, run) ||
-               shell->command(command, run);
+    std::function<bool(int, bool)> previous = f.viewCommand;
+    f.viewCommand = [previous, phrases, shell](int command, bool run) {
+        return previous(command, run) || phrases->command(command, run) || shell->command(command, run);
     };
     f.phraseAccelerator = [phrases](uint8_t modifiers, uint16_t key, bool run) {
         return phrases->accelerator(modifiers, key, run);
@@ -30,15 +35,8 @@ void wireFeatures(MainFrame& frame) {
 
 const std::vector<std::string_view>& featuresNotBuilt() {
     static const std::vector<std::string_view> names = {
-        "openAnsiFile",       // ANSI editor documents from files
-        "addToAddressList",   // the address bar
-        "refreshAddressText", //
-        "focusAddressBox",    //
-        "buildHistoryMenu",   // address and connection history
-        "writeHistory",       //
-        "destroyAddressPopup",
-        "rebuildFavouritesMenu", // favourites
-        "captureBarLayout",      // toolbars and rebar bands
+        "openAnsiFile",     // ANSI editor documents from files
+        "captureBarLayout", // toolbars and rebar bands
     };
     return names;
 }

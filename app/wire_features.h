@@ -9,8 +9,10 @@
 namespace velmo {
 
 class MainFrame;
+struct SiteFeatures;
 
-void wireFeatures(MainFrame& frame);
+// `site` holds the address bar and favourites menu the slots use; it must outlive the frame's use.
+void wireFeatures(MainFrame& frame, SiteFeatures& site);
 
 // The slots of FrameFeatures that stay empty because their feature is not built yet. The frame does not
 // call them, and the commands they serve are disabled.

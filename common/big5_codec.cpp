@@ -1,29 +1,34 @@
 #include "common/big5_codec.h"
 
+#include <iterator>
+
 namespace velmo {
 namespace {
 
 #include "common/big5_cp950_table.inc"
+#include "common/big5_uao_table.inc"
 
 constexpr int kTrailSlots = 191; // 0x40 .. 0xFE
 
-Big5Table buildCp950() {
+// The decode table as given; each BMP character encodes as its first pair in code order, except pairs
+// listed as non-canonical; encode-only entries (code point << 16 | pair) are added on top.
+template <size_t DecodeSize, size_t NonCanonicalSize>
+Big5Table buildTable(const uint16_t (&decode)[DecodeSize], const uint16_t (&nonCanonical)[NonCanonicalSize],
+                     const uint32_t* encodeOnly, size_t encodeOnlyCount) {
     Big5Table t;
-    t.decode.assign(std::begin(kCp950Decode), std::end(kCp950Decode));
+    t.decode.assign(std::begin(decode), std::end(decode));
     t.encode.assign(0x10000, 0);
-    auto nonCanonical = [](uint16_t code) {
-        for (uint16_t c : kCp950NonCanonical)
-            if (c == code) return true;
-        return false;
-    };
+    std::vector<bool> skip(0x10000, false);
+    for (uint16_t code : nonCanonical) skip[code] = true;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             char32_t cp = t.decode[(lead - 0x81) * kTrailSlots + (trail - 0x40)];
             uint16_t code = static_cast<uint16_t>((lead << 8) | trail);
-            if (cp == 0 || cp > 0xFFFF || nonCanonical(code)) continue;
+            if (cp == 0 || cp > 0xFFFF || skip[code]) continue;
             if (t.encode[cp] == 0) t.encode[cp] = code;
         }
     }
+    for (size_t i = 0; i < encodeOnlyCount; ++i) t.encode[encodeOnly[i] >> 16] = encodeOnly[i] & 0xFFFF;
     return t;
 }
 
@@ -34,8 +39,18 @@ bool isTrail(uint8_t b) {
 } // namespace
 
 const Big5Table& cp950Table() {
-    static const Big5Table table = buildCp950();
+    static const Big5Table table = buildTable(kCp950Decode, kCp950NonCanonical, nullptr, 0);
     return table;
+}
+
+const Big5Table& uaoTable() {
+    static const Big5Table table =
+        buildTable(kUaoDecode, kUaoNonCanonical, kUaoEncodeOnly, std::size(kUaoEncodeOnly));
+    return table;
+}
+
+const Big5Table& tableFor(TextEncoding encoding) {
+    return encoding == TextEncoding::Big5Uao ? uaoTable() : cp950Table();
 }
 
 bool isBig5Lead(uint8_t b) {

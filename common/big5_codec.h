@@ -1,4 +1,5 @@
-// Big5 (code page 950) <-> Unicode. The one place in the program that converts encodings.
+// Big5 <-> Unicode: code page 950 and Big5-UAO 2.50, the extension most large hosts use (kana,
+// simplified and rare characters, symbols). The one place in the program that converts encodings.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,16 @@ struct Big5Table {
     // Either vector may be shorter than its index range: entries beyond its end count as 0.
 };
 
+// Program texts (menus, file formats, names) are always CP950.
 const Big5Table& cp950Table();
+// Big5-UAO 2.50 (common/big5_uao_table.inc; licence beside it). A superset of CP950's pairs, except that
+// C6A1..C7FC hold the circled numbers, radicals, kana and Cyrillic in the layout hosts send.
+const Big5Table& uaoTable();
+
+// What a site's host speaks; selects the table for its screen, keys, pasted and copied text.
+enum class TextEncoding : uint8_t { Big5 = 0, Big5Uao = 1 };
+inline constexpr int kTextEncodingCount = 2;
+const Big5Table& tableFor(TextEncoding encoding);
 
 bool isBig5Lead(uint8_t b);
 // The character of one pair, U+FFFD when the pair has none.

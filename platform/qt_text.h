@@ -1,4 +1,5 @@
-// Big5 bytes <-> QString for widgets, through the one codec.
+// Big5 bytes <-> QString for widgets, through the one codec. Program texts (menus, names, file
+// formats) use CP950; a host's text passes its connection's table (term/term_connection.h).
 #pragma once
 
 #include "common/big5_codec.h"
@@ -10,15 +11,18 @@
 
 namespace velmo {
 
-inline QString big5ToQString(std::string_view bytes) {
-    std::u32string u = big5ToUnicode(bytes);
+inline QString big5ToQString(std::string_view bytes, const Big5Table& table = cp950Table()) {
+    std::u32string u = big5ToUnicode(bytes, table);
     return QString::fromUcs4(u.data(), static_cast<qsizetype>(u.size()));
 }
 
-inline std::string qStringToBig5(const QString& text) {
+inline std::u32string qStringToUnicode(const QString& text) {
     QList<uint> u = text.toUcs4();
-    std::u32string s(u.begin(), u.end());
-    return unicodeToBig5(s);
+    return std::u32string(u.begin(), u.end());
+}
+
+inline std::string qStringToBig5(const QString& text, const Big5Table& table = cp950Table()) {
+    return unicodeToBig5(qStringToUnicode(text), table);
 }
 
 // File names on disk are UTF-8; Big5 names (sites, key maps) convert at this boundary.

@@ -269,6 +269,9 @@ std::string optionsFileBytes(const AppOptions& o) {
 }
 
 void loadOptions(AppOptions& o, const std::string& path) {
+    // First, so that the reset for a Config that cannot be read writes the side file back as it was.
+    o.defaultSite.extras = loadSiteExtras(siteExtrasPath(path));
+    o.defaultSite.encoding = storedEncoding(o.defaultSite.extras).value_or(kDefaultTextEncoding);
     if (std::optional<std::string> bytes = readWholeFile(path, kMaxOptionsFileBytes))
         parseOptionsFile(o, *bytes);
     else
@@ -277,7 +280,10 @@ void loadOptions(AppOptions& o, const std::string& path) {
 }
 
 bool saveOptions(const AppOptions& o, const std::string& path) {
-    return writeFileAtomically(path, optionsFileBytes(o));
+    SiteExtras extras = o.defaultSite.extras;
+    storeEncoding(extras, o.defaultSite.encoding, kDefaultTextEncoding);
+    const bool sideSaved = saveSiteExtras(extras, siteExtrasPath(path));
+    return writeFileAtomically(path, optionsFileBytes(o)) && sideSaved;
 }
 
 int usableHistoryLimit(const AppOptions& o) {

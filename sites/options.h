@@ -1,5 +1,6 @@
 // The global options record (AppOptions) and its file, configDir + "Config": a 324-byte fixed part, the
-// settings block of defaultSite, three strings, the toolbar layout and the link-type table.
+// settings block of defaultSite, three strings, the toolbar layout and the link-type table. The default
+// site's side file (its encoding) is configDir + "Config\ext".
 #pragma once
 
 #include "sites/site_settings.h"
@@ -141,14 +142,16 @@ struct AppOptions {
 };
 
 // The reset values of the fixed part (rebarBands, reopenTabsAtStart and reserved bytes keep theirs),
-// defaultSite, siteListSelection, toolbarLayout and linkTypes. Writes nothing.
+// defaultSite (not its side-file fields), siteListSelection, toolbarLayout and linkTypes. Writes nothing.
 void applyResetOptions(AppOptions& o);
 // applyResetOptions, then saveOptions to path (configDir + "Config").
 void resetOptions(AppOptions& o, const std::string& path);
-// Fills o from the file; a file that cannot be read resets the options (and writes them to path).
-// Fields the file does not reach keep their values. windowLocked ends false.
+// Fills o from the file and defaultSite's side file (path + "\ext"; without one, or without its encoding,
+// Big5-UAO); a file that cannot be read resets the options (and writes them to path). Fields the file does
+// not reach keep their values. windowLocked ends false.
 void loadOptions(AppOptions& o, const std::string& path);
-// Returns false when the file could not be written (callers stay silent).
+// Writes the file and defaultSite's side file. Returns false when one could not be written (callers stay
+// silent).
 bool saveOptions(const AppOptions& o, const std::string& path);
 
 // The file's bytes in memory.

@@ -113,15 +113,21 @@ void setKeyMapName(SiteSettings& s, const std::string& name) {
 
 void resetSiteSettings(SiteSettings& s) {
     std::string replies = std::move(s.autoReplyBytes);
+    SiteExtras extras = std::move(s.extras);
+    const TextEncoding encoding = s.encoding;
     s = SiteSettings{};
     s.autoReplyBytes = std::move(replies);
+    s.extras = std::move(extras);
+    s.encoding = encoding;
 }
 
 void copySettingsFrom(SiteSettings& s, const SiteSettings& other) {
     if (&s == &other) return;
     std::string replies = std::move(s.autoReplyBytes);
+    SiteExtras extras = std::move(s.extras);
     s = other;
     s.autoReplyBytes = std::move(replies);
+    s.extras = std::move(extras);
 }
 
 bool settingsEqualDefaults(const SiteSettings& s, const SiteSettings& defaults) {
@@ -180,20 +186,28 @@ std::string siteSettingsFileBytes(const SiteSettings& s, const SiteSettings& def
 }
 
 bool loadSiteSettings(SiteSettings& s, const std::string& path, const SiteSettings& defaults) {
+    // A site with default settings has no site file, yet its side file may choose an encoding.
+    s.extras = loadSiteExtras(siteExtrasPath(path));
     std::optional<std::string> bytes;
     if (!path.empty()) bytes = readWholeFile(path, kMaxSiteFileBytes);
-    if (!bytes) {
+    bool ok = true;
+    if (bytes)
+        ok = parseSiteSettingsFile(s, *bytes, defaults);
+    else
         copySettingsFrom(s, defaults);
-        return true;
-    }
-    return parseSiteSettingsFile(s, *bytes, defaults);
+    s.encoding = storedEncoding(s.extras).value_or(defaults.encoding);
+    return ok;
 }
 
 bool saveSiteSettings(const SiteSettings& s, const std::string& path, const SiteSettings& defaults) {
     if (path.empty()) return false;
-    if (settingsEqualDefaults(s, defaults) && !hasAutoReplies(s)) return removeFileIfExists(path);
+    SiteExtras extras = s.extras;
+    storeEncoding(extras, s.encoding, defaults.encoding);
+    const bool sideSaved = saveSiteExtras(extras, siteExtrasPath(path));
+    if (settingsEqualDefaults(s, defaults) && !hasAutoReplies(s))
+        return removeFileIfExists(path) && sideSaved;
     // Reply texts may hold passwords, protected or not.
-    return writeFileAtomically(path, siteSettingsFileBytes(s, defaults), 0600);
+    return writeFileAtomically(path, siteSettingsFileBytes(s, defaults), 0600) && sideSaved;
 }
 
 } // namespace velmo

@@ -1,7 +1,9 @@
-// Per-site settings: the 48-byte block, its three counted strings and the site settings file.
+// Per-site settings: the 48-byte block, its three counted strings and the site settings file, with the
+// fields of its side file (sites/site_extras.h).
 #pragma once
 
 #include "sites/byte_io.h"
+#include "sites/site_extras.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +51,11 @@ struct SiteSettings {
     // The automatic-reply list that follows the block in a site file, kept as its stored bytes so that
     // saving never loses it. Empty means "no replies" (stored as a zero count).
     std::string autoReplyBytes;
+
+    // From the side file, not the block. A site whose side file does not name an encoding uses the
+    // default site's, and the default site without one uses Big5-UAO.
+    TextEncoding encoding = kDefaultTextEncoding;
+    SiteExtras extras; // the side file as read, so that saving keeps the fields it does not set
 };
 
 // Geometry as used by the screen: clamped into the program's ranges (file bytes stay as they were).
@@ -61,8 +68,10 @@ std::string usableTerminalType(const SiteSettings& s);
 std::string keyMapNameOf(const SiteSettings& s);
 void setKeyMapName(SiteSettings& s, const std::string& name); // truncated to 11 bytes of text
 
-void resetSiteSettings(SiteSettings& s);                           // block and strings, not the replies
-void copySettingsFrom(SiteSettings& s, const SiteSettings& other); // block and strings, not the replies
+// Block and strings; the replies and the side-file fields stay.
+void resetSiteSettings(SiteSettings& s);
+// Block, strings and encoding; the replies and the side file's other fields stay.
+void copySettingsFrom(SiteSettings& s, const SiteSettings& other);
 bool settingsEqualDefaults(const SiteSettings& s, const SiteSettings& defaults);
 
 // Fields not read keep their values; returns false when the data ended early.
@@ -77,11 +86,12 @@ bool hasAutoReplies(const SiteSettings& s);
 bool parseSiteSettingsFile(SiteSettings& s, std::string_view bytes, const SiteSettings& defaults);
 std::string siteSettingsFileBytes(const SiteSettings& s, const SiteSettings& defaults);
 
-// Reads a site settings file. A missing file, or an empty path, gives the defaults. Returns false only
-// when the automatic-reply list could not be read.
+// Reads a site settings file and its side file. A missing file, or an empty path, gives the defaults; the
+// encoding is the side file's, else the defaults'. Returns false only when the automatic-reply list could
+// not be read.
 bool loadSiteSettings(SiteSettings& s, const std::string& path, const SiteSettings& defaults);
-// Writes the file, or deletes it when the settings equal the defaults and there are no replies.
-// Returns false when the file could not be written.
+// Writes the file, or deletes it when the settings equal the defaults and there are no replies; the side
+// file likewise (see storeEncoding). Returns false when a file could not be written.
 bool saveSiteSettings(const SiteSettings& s, const std::string& path, const SiteSettings& defaults);
 
 } // namespace velmo

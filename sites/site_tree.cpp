@@ -1,8 +1,8 @@
 #include "sites/site_tree.h"
 
+#include "common/big5_codec.h"
 #include "common/big5_text.h"
 #include "sites/file_io.h"
-#include "common/big5_codec.h"
 
 #include <algorithm>
 
@@ -194,7 +194,8 @@ std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::st
     case kFavouritesRoot:
         return configDir + "BBSFavorites";
     case kSiteListRoot:
-        return exeDir + "BBSList";
+        (void)exeDir;
+        return configDir + "BBSList";
     case kHomepageRoot:
         return configDir + "Homepage";
     default:
@@ -202,9 +203,17 @@ std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::st
     }
 }
 
+std::string shippedSiteListPath(const std::string& exeDir) {
+    return exeDir + "BBSList";
+}
+
 void readSiteTree(SiteTree& tree, const std::string& exeDir, const std::string& configDir) {
-    for (int i = 0; i < kSiteRootCount; ++i)
-        readTreeFile(*tree.roots[i], treeFilePath(SiteRoot(i), exeDir, configDir));
+    for (int i = 0; i < kSiteRootCount; ++i) {
+        std::string path = treeFilePath(SiteRoot(i), exeDir, configDir);
+        // Until the user's copy exists, the list installed with the program.
+        if (i == kSiteListRoot && !readWholeFile(path, kMaxTreeFileBytes)) path = shippedSiteListPath(exeDir);
+        readTreeFile(*tree.roots[i], path);
+    }
 }
 
 bool writeSiteTree(const SiteTree& tree, const std::string& exeDir, const std::string& configDir) {

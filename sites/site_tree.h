@@ -77,8 +77,12 @@ void readTreeFile(SiteNode& root, const std::string& path);
 // Returns false when the file could not be written (nothing is reported to the user).
 bool writeTreeFile(const SiteNode& root, const std::string& path);
 
-// exeDir + "BBSList", configDir + "BBSFavorites" or configDir + "Homepage". Both folders end with "/".
+// Where each root's list is written: configDir + "BBSFavorites", "BBSList" or "Homepage". The site list
+// is installed as exeDir + "BBSList", in a folder the user may not be able to write; the user's copy in
+// configDir is seeded from it and read in its place once it exists. Both folders end with "/".
 std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::string& configDir);
+std::string shippedSiteListPath(const std::string& exeDir);
+// Reads the three roots (the site list from the installed copy while the user has none).
 void readSiteTree(SiteTree& tree, const std::string& exeDir, const std::string& configDir);
 bool writeSiteTree(const SiteTree& tree, const std::string& exeDir, const std::string& configDir);
 

@@ -101,10 +101,10 @@ Entry readProtectedReply(ByteReader& in, uint32_t length, AutoReply& r, std::str
 }
 
 Entry readEntry(ByteReader& in, AutoReply& r, std::string& masterPassword, bool& passwordChecked,
-                const PasswordPrompt& prompt) {
+                const PasswordPrompt& prompt, TriggerForm form) {
     std::string trigger;
     if (!readCountedString(in, trigger)) return Entry::CutShort;
-    r.trigger = notationToBytes(trigger);
+    r.trigger = form == TriggerForm::Bytes ? notationToBytes(trigger) : std::move(trigger);
 
     uint32_t length = 0;
     if (!in.readU32(length)) return Entry::CutShort;
@@ -167,7 +167,7 @@ std::string aesDecryptEcb(std::string_view password, std::string_view cipher) {
 }
 
 bool readAutoReplies(ByteReader& in, AutoReplyList& list, std::string& masterPassword,
-                     const PasswordPrompt& prompt) {
+                     const PasswordPrompt& prompt, TriggerForm form) {
     wipe(list);
     uint32_t count = 0;
     if (!in.readU32(count)) return true;
@@ -175,7 +175,7 @@ bool readAutoReplies(ByteReader& in, AutoReplyList& list, std::string& masterPas
     // The count is not trusted for sizing: every entry takes at least 12 bytes of data.
     for (uint32_t i = 0; i < count; ++i) {
         AutoReply r;
-        Entry e = readEntry(in, r, masterPassword, passwordChecked, prompt);
+        Entry e = readEntry(in, r, masterPassword, passwordChecked, prompt, form);
         if (e == Entry::Failed) {
             wipe(r.reply);
             wipe(list);
@@ -188,6 +188,11 @@ bool readAutoReplies(ByteReader& in, AutoReplyList& list, std::string& masterPas
         list.push_back(std::move(r));
     }
     return true;
+}
+
+AutoReplyList withTriggerBytes(AutoReplyList list) {
+    for (AutoReply& r : list) r.trigger = notationToBytes(r.trigger);
+    return list;
 }
 
 bool writeAutoReplies(ByteWriter& out, const AutoReplyList& list, std::string& masterPassword,

@@ -41,14 +41,21 @@ inline constexpr unsigned kReplyFileMode = 0600;
 // `confirm` asks for the text twice (used before encrypting under a new password).
 using PasswordPrompt = std::function<bool(std::string& password, bool confirm)>;
 
+// Triggers are stored as typed, in control-character notation. A connection looks for their bytes; the
+// reply page edits the typed text, which must not be converted again when it is written back.
+enum class TriggerForm : uint8_t { Bytes, Notation };
+
 // Reads the list from a reader positioned after the settings block; the list is emptied first. No count
 // at all reads as an empty list. An entry cut short by the end of the data is dropped, the complete ones
 // before it are kept. Fails (list left empty) when the prompt is cancelled, when a protected reply does
 // not decrypt under `masterPassword` (which is then emptied), or when a protected record is malformed.
 bool readAutoReplies(ByteReader& in, AutoReplyList& list, std::string& masterPassword,
-                     const PasswordPrompt& prompt);
-// Appends the list. When it holds a protected reply and no password is known, asks for one first
-// (with confirmation); a cancel returns false and appends nothing.
+                     const PasswordPrompt& prompt, TriggerForm form = TriggerForm::Bytes);
+// A list read (or edited) in notation, as a connection holds it.
+AutoReplyList withTriggerBytes(AutoReplyList list);
+// Appends the list; triggers are written as they are held (the page holds them in notation). When it holds a
+// protected reply and no password is known, asks for one first (with confirmation); a cancel returns false
+// and appends nothing.
 bool writeAutoReplies(ByteWriter& out, const AutoReplyList& list, std::string& masterPassword,
                       const PasswordPrompt& prompt);
 

@@ -158,6 +158,10 @@ void beforeReceive(LiveConnection& c) {
     }
 }
 
+bool reconnectsHeld(const ConnectionList& list) {
+    return list.reconnectsHeld && list.reconnectsHeld();
+}
+
 void closeReceived(LiveConnection& c) {
     ConnectionList& list = c.list;
     dropTransport(c);
@@ -166,7 +170,8 @@ void closeReceived(LiveConnection& c) {
     const SiteSettings& s = c.settings;
     if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
         s.reconnectDelaySeconds == 0) {
-        reconnect(list, c, Origin::Automatic);
+        // A held reconnect is made by the tick once the hold ends.
+        if (!reconnectsHeld(list)) reconnect(list, c, Origin::Automatic);
     } else if (optionsOf(list).closeTabOnDisconnect) {
         if (list.currentConnection != &c) makeCurrent(list, &c); // the tab viewed before stays previous
         requestTabClose(list, c);
@@ -184,6 +189,7 @@ void tickConnection(LiveConnection& c) {
         tickPendingSends(c);
     } else if (c.state == Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
+        if (reconnectsHeld(c.list)) return;
         if (s.reconnectDelaySeconds > 0)
             --s.reconnectDelaySeconds;
         else
@@ -439,8 +445,7 @@ std::string settingsFolder(std::string_view settingsPath, std::string_view name)
     const std::string fileName = siteFileName(name);
     if (!fileName.empty() && settingsPath.ends_with(fileName))
         return std::string(settingsPath.substr(0, settingsPath.size() - fileName.size()));
-    if (settingsPath.size() < name.size()) return {};
-    return std::string(settingsPath.substr(0, settingsPath.size() - name.size()));
+    return {}; // cutting bytes off another path would name some other file
 }
 
 std::string recentConnectionEntry(const TermConnection& c) {

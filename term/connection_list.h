@@ -9,6 +9,7 @@
 #include "term/sender.h"
 #include "term/term_connection.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ struct ConnectionList {
     // Asks for the program password while loading protected replies. Used only on paths the user
     // started; timer and socket paths never ask.
     PasswordPrompt passwordPrompt;
+    // True while automatic reconnects must wait (the password dialog is open: the one being typed may be
+    // the one the site needs, and a second dialog must not appear over it). Empty: never.
+    std::function<bool()> reconnectsHeld;
 
     std::vector<std::unique_ptr<LiveConnection>> connections; // creation order
     TermConnection* currentConnection = nullptr;
@@ -104,7 +108,7 @@ LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 
 // The settings path without the name at its end: without the name's file form (sites/site_tree.h
 // siteFileName) when the path ends with it, so that folder + siteFileName(name) gives the path back;
-// otherwise without as many bytes as the name has, and empty when the path is shorter.
+// empty (the default settings) when the path does not end with it.
 std::string settingsFolder(std::string_view settingsPath, std::string_view name);
 // "s" name TAB address text TAB settings folder.
 std::string recentConnectionEntry(const TermConnection& c);

@@ -147,6 +147,10 @@ ptrdiff_t sendText(TermConnection& c, std::string_view text, const TextSendOptio
     return static_cast<ptrdiff_t>(sent);
 }
 
+ptrdiff_t sendPastedText(TermConnection& c, std::u32string_view text, const TextSendOptions& options) {
+    return sendText(c, unicodeToBig5(text, connectionTable(c)), options);
+}
+
 ptrdiff_t sendColoredText(TermConnection& c, std::string_view text, const TextSendOptions& options) {
     TextSendOptions unwrapped = options;
     unwrapped.wrap = false;

@@ -44,6 +44,9 @@ std::string wrapText(std::string_view text, int column, std::string_view lineBre
 // Pasted text, text files and phrases. Returns the bytes sent, or -1 as soon as the transport takes
 // less than it was given (the rest is not sent).
 ptrdiff_t sendText(TermConnection& c, std::string_view text, const TextSendOptions& options);
+// Pasted Unicode text: converted with the connection's table (characters it lacks become "?"), then
+// sendText.
+ptrdiff_t sendPastedText(TermConnection& c, std::u32string_view text, const TextSendOptions& options);
 // Text with ANSI colour sequences for a host's editor: never wrapped, and on a terminal connection each
 // ESC [ becomes the site's escReplacement followed by "[".
 ptrdiff_t sendColoredText(TermConnection& c, std::string_view text, const TextSendOptions& options);

@@ -2,6 +2,7 @@
 // interpreter state.
 #pragma once
 
+#include "common/big5_codec.h"
 #include "sites/site_settings.h"
 #include "term/connection_events.h"
 #include "term/endpoint.h"
@@ -69,6 +70,12 @@ struct TermConnection {
     bool isDocument() const { return (state & Document) != 0; }
     bool isConnected() const { return (state & Connected) != 0; }
 };
+
+// The code table of the connection's host (settings.encoding, from the site when it opened): how its cells
+// are drawn and copied, and how typed and pasted characters become bytes.
+inline const Big5Table& connectionTable(const TermConnection& c) {
+    return tableFor(c.settings.encoding);
+}
 
 // The events sink of a connection, or a shared do-nothing one.
 ConnectionEvents& connectionEvents(TermConnection& c);

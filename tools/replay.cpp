@@ -1,7 +1,7 @@
 // velmo-replay: feeds byte streams through one connection's telnet layer and interpreter, as received
 // data would go, then prints the screen. Used for regression fixtures and throughput measurements.
-#include "sites/file_io.h"
 #include "common/big5_codec.h"
+#include "sites/file_io.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -32,12 +32,14 @@ struct Options {
     bool autoWrap = false, raw = false, attrs = false, sent = false;
     long repeat = 0;
     std::string terminalType = "VT100";
+    TextEncoding encoding = TextEncoding::Big5; // how the printed rows are decoded
     std::vector<std::string> files;
 };
 
 int usage() {
     std::fprintf(stderr, "usage: velmo-replay [--columns C] [--rows R] [--scrollback N] [--autowrap] "
-                         "[--terminal-type T] [--raw] [--attrs] [--sent] [--repeat K] FILE...\n");
+                         "[--terminal-type T] [--encoding big5|uao] [--raw] [--attrs] [--sent] [--repeat K] "
+                         "FILE...\n");
     return 2;
 }
 
@@ -95,6 +97,15 @@ int main(int argc, char** argv) {
         } else if (a == "--terminal-type") {
             if (i + 1 >= argc) return usage();
             o.terminalType = argv[++i];
+        } else if (a == "--encoding") {
+            if (i + 1 >= argc) return usage();
+            const std::string name = argv[++i];
+            if (name == "big5")
+                o.encoding = TextEncoding::Big5;
+            else if (name == "uao")
+                o.encoding = TextEncoding::Big5Uao;
+            else
+                return usage();
         } else if (a == "--autowrap") {
             o.autoWrap = true;
         } else if (a == "--raw") {
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
     c.settings.scrollbackLines = o.scrollback;
     c.settings.autoWrap = o.autoWrap ? 1 : 0;
     c.settings.terminalType = o.terminalType;
+    c.settings.encoding = o.encoding;
     c.transport = &transport;
     allocateConnectionScreen(c);
 
@@ -158,7 +170,8 @@ int main(int argc, char** argv) {
         int end = b.columns;
         while (end > 0 && l.chars()[end - 1] == ' ' && l.attrs()[end - 1] == kDefaultAttr) --end;
         out +=
-            big5ToUtf8(std::string_view(reinterpret_cast<const char*>(l.chars()), static_cast<size_t>(end)));
+            big5ToUtf8(std::string_view(reinterpret_cast<const char*>(l.chars()), static_cast<size_t>(end)),
+                       connectionTable(c));
         out += '\n';
     }
     if (o.attrs) {

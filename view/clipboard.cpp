@@ -27,6 +27,10 @@ std::string big5Text(QString text, const Big5Table& table) {
     return unicodeToBig5(std::u32string(u.begin(), u.end()), table);
 }
 
+QByteArray tableName(const Big5Table& table) {
+    return &table == &uaoTable() ? QByteArray("Big5-UAO") : QByteArray("Big5");
+}
+
 } // namespace
 
 bool setClipboardText(std::string_view big5, bool block, const Big5Table& table, QClipboard::Mode mode) {
@@ -36,6 +40,7 @@ bool setClipboardText(std::string_view big5, bool block, const Big5Table& table,
     auto* data = new QMimeData;
     data->setText(unicodeText(big5, table));
     data->setData(kBig5MimeType, QByteArray(big5.data(), static_cast<qsizetype>(big5.size())));
+    data->setData(kTableMimeType, tableName(table));
     if (block) data->setData(kBlockMimeType, QByteArray("1"));
     board->setMimeData(data, mode);
     return true;
@@ -47,10 +52,12 @@ std::optional<ClipboardText> getClipboardText(const Big5Table& table, QClipboard
     ClipboardText out;
     const QMimeData* data = board->mimeData(mode);
     if (!data) return out;
-    if (data->hasFormat(kBig5MimeType)) {
+    out.block = data->hasFormat(kBlockMimeType); // only this program's copies carry it
+    // Bytes of another table would be other characters here.
+    const bool sameTable = !data->hasFormat(kTableMimeType) || data->data(kTableMimeType) == tableName(table);
+    if (data->hasFormat(kBig5MimeType) && (sameTable || !data->hasText())) {
         const QByteArray bytes = data->data(kBig5MimeType);
         out.bytes.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-        out.block = data->hasFormat(kBlockMimeType);
         return out;
     }
     if (data->hasText()) out.bytes = big5Text(data->text(), table);

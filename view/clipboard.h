@@ -1,7 +1,8 @@
 // The clipboard and the X11 primary selection as this program uses them: Big5 text goes out as Unicode
 // for other programs (LF line ends) and, byte for byte, under a private type that pasting back into
 // this program prefers (an ESC inside a two-byte character has no Unicode form). A rectangular block
-// is marked by a second private type, so the mark disappears when another program takes over.
+// is marked by a second private type, so the mark disappears when another program takes over. A third
+// names the code table of the bytes: pasting into a connection with another table takes the Unicode text.
 #pragma once
 
 #include "common/big5_codec.h"
@@ -15,6 +16,7 @@ namespace velmo {
 
 inline constexpr char kBig5MimeType[] = "application/x-velmo-big5";
 inline constexpr char kBlockMimeType[] = "application/x-velmo-block";
+inline constexpr char kTableMimeType[] = "application/x-velmo-table"; // "Big5" or "Big5-UAO"
 
 // False when the text is empty or the platform has no such clipboard (no primary selection).
 bool setClipboardText(std::string_view big5, bool block, const Big5Table& table = cp950Table(),

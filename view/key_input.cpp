@@ -200,6 +200,18 @@ void inputMethodCharacter(TermConnection* c, uint16_t code) {
     sendData(*c, bytes, n);
 }
 
+void inputMethodText(TermConnection* c, std::u32string_view text) {
+    if (!c) return;
+    const std::string bytes = unicodeToBig5(text, connectionTable(*c));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if (isBig5Lead(b) && i + 1 < bytes.size())
+            inputMethodCharacter(c, static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
+        else
+            inputMethodCharacter(c, b);
+    }
+}
+
 void sendCursorRight(TermConnection* c) {
     if (c) sendOnce(*c, "\x1b[C");
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace velmo {
@@ -42,6 +43,9 @@ void keyDown(TermConnection* c, const AppOptions& options, KeyState& state, cons
 void typedCharacter(TermConnection* c, const KeyState& state, uint8_t byte);
 // A character from an input method: above 255 a Big5 pair (lead in the high byte), else one byte.
 void inputMethodCharacter(TermConnection* c, uint16_t code);
+// Text an input method committed: converted with the connection's table (what it lacks becomes "?"),
+// then one inputMethodCharacter per character.
+void inputMethodText(TermConnection* c, std::u32string_view text);
 
 // Commands 32810 and 32809: ESC [ C and ESC [ D, no echo, no double-byte rule.
 void sendCursorRight(TermConnection* c);

@@ -1,7 +1,7 @@
 #include "view/screen_font.h"
 
-#include "platform/qt_text.h"
 #include "common/big5_codec.h"
+#include "platform/qt_text.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -120,7 +120,7 @@ void loadScreenFont(ScreenFont& s, const LogFont& f) {
     s.cellHeight = std::max(1, metrics.height());
     s.ascent = metrics.ascent();
     s.singles.assign(256, GlyphSlot{});
-    s.pairs.assign(static_cast<size_t>(kPairLeads) * 256, GlyphSlot{});
+    for (std::vector<GlyphSlot>& cache : s.pairs) cache.clear();
 }
 
 int pairIndex(uint8_t lead, uint8_t trail) {
@@ -135,11 +135,13 @@ const GlyphSlot& singleSlot(ScreenFont& s, uint8_t byte) {
     return slot;
 }
 
-const GlyphSlot& pairSlot(ScreenFont& s, uint8_t lead, uint8_t trail) {
-    if (s.pairs.size() != static_cast<size_t>(kPairLeads) * 256)
-        s.pairs.assign(static_cast<size_t>(kPairLeads) * 256, GlyphSlot{});
-    GlyphSlot& slot = s.pairs[static_cast<size_t>(pairIndex(lead, trail))];
-    if (!slot.filled) fillSlot(s, slot, decodeBig5Pair(lead, trail), 2);
+const GlyphSlot& pairSlot(ScreenFont& s, TextEncoding encoding, uint8_t lead, uint8_t trail) {
+    const size_t table = encoding == TextEncoding::Big5Uao ? 1 : 0;
+    std::vector<GlyphSlot>& cache = s.pairs[table];
+    if (cache.size() != static_cast<size_t>(kPairLeads) * 256)
+        cache.assign(static_cast<size_t>(kPairLeads) * 256, GlyphSlot{});
+    GlyphSlot& slot = cache[static_cast<size_t>(pairIndex(lead, trail))];
+    if (!slot.filled) fillSlot(s, slot, decodeBig5Pair(lead, trail, tableFor(encoding)), 2);
     return slot;
 }
 

@@ -1,7 +1,9 @@
-// The terminal font: the options' LOGFONT mapped to a QFont, the measured cell, and a cache that gives
-// each cell character its glyph, the face that has it (after font fallback) and its place in its cells.
+// The terminal font: the options' LOGFONT mapped to a QFont, the measured cell, and a cache (per code
+// table for pairs) that gives each cell character its glyph, the face that has it (after font fallback)
+// and its place in its cells.
 #pragma once
 
+#include "common/big5_codec.h"
 #include "sites/options.h"
 
 #include <QFont>
@@ -41,7 +43,9 @@ struct ScreenFont {
     int ascent = 10;
     float scaleX = 1;               // a LOGFONT width stretches every glyph
     std::vector<GlyphSlot> singles; // by byte
-    std::vector<GlyphSlot> pairs;   // by pairIndex
+    // By pairIndex, one cache per code table (a pair is another character in another table); each is
+    // made on its first use.
+    std::vector<GlyphSlot> pairs[kTextEncodingCount];
 };
 
 // The face to ask Qt for: the stored one when installed, else the first installed stand-in.
@@ -54,9 +58,9 @@ void loadScreenFont(ScreenFont& s, const LogFont& f);
 
 // Two-byte characters are keyed by lead byte (0x00 or 0x7F..0xFF) and trail byte.
 int pairIndex(uint8_t lead, uint8_t trail);
-// The slot of a one-cell byte or a two-cell pair, filled on first use.
+// The slot of a one-cell byte or a two-cell pair (decoded with the table of `encoding`), filled on first use.
 const GlyphSlot& singleSlot(ScreenFont& s, uint8_t byte);
-const GlyphSlot& pairSlot(ScreenFont& s, uint8_t lead, uint8_t trail);
+const GlyphSlot& pairSlot(ScreenFont& s, TextEncoding encoding, uint8_t lead, uint8_t trail);
 
 // Block elements U+2580..U+2595 that are drawn as rectangles; false for every other character.
 bool blockShapeOf(char32_t c, BlockShape& out);

@@ -1,10 +1,12 @@
 #include "view/term_view.h"
 
 #include "common/big5_codec.h"
+#include "platform/desktop_capture.h"
 #include "platform/qt_text.h"
 #include "platform/virtual_keys.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
+#include "view/background_picture.h"
 #include "view/selection_cells.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
@@ -274,6 +277,31 @@ void TermView::setBackgroundPicture(const QImage& picture, bool screenCoordinate
     invalidateAll();
 }
 
+void TermView::prepareBackground(const std::optional<QImage>& desktop) {
+    pictureSource_ = QImage();
+    const int mode = usableBackgroundMode(options_);
+    if (mode == kBackgroundDesktop) {
+        pictureSource_ = desktop ? *desktop : captureDesktop();
+    } else if (mode != kBackgroundNone) {
+        pictureSource_ = loadBackgroundFile(options_.backgroundImagePath);
+        if (pictureSource_.isNull()) {
+            // Off from now on, once; the path stays so that the dialog still shows it.
+            options_.backgroundMode = kBackgroundNone;
+            setBackgroundPicture(QImage(), false);
+            if (hooks_.pictureLoadFailed)
+                hooks_.pictureLoadFailed();
+            else
+                QMessageBox::critical(this, QStringLiteral("錯誤"), QStringLiteral("載入圖檔失敗"));
+            return;
+        }
+    }
+    darkenPicture(pictureSource_, usableBackgroundBrightness(options_));
+    const QSize screenSize = screen() ? screen()->size() : QSize();
+    setBackgroundPicture(composeBackground(mode, pictureSource_, screenSize, viewport()->size()),
+                         backgroundOnScreen(mode));
+    if (!backgroundFollowsClient(mode)) pictureSource_ = QImage(); // nothing rebuilds it
+}
+
 PaintInput TermView::paintInput() {
     PaintInput in;
     in.options = &options_;
@@ -345,6 +373,9 @@ QImage TermView::renderClient() {
 
 void TermView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    const int mode = usableBackgroundMode(options_);
+    if (backgroundFollowsClient(mode) && !pictureSource_.isNull())
+        picture_ = composeBackground(mode, pictureSource_, QSize(), viewport()->size());
     recomputeMetrics();
 }
 
@@ -496,7 +527,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
     std::string converted;
     std::string_view big5(reinterpret_cast<const char*>(ascii), asciiLength);
     if (!plain) {
-        converted = qStringToBig5(text);
+        converted = qStringToBig5(text, connection() ? connectionTable(*connection()) : cp950Table());
         big5 = converted;
     }
     uint8_t bytes[64];
@@ -507,18 +538,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
 
 void TermView::inputMethodEvent(QInputMethodEvent* event) {
     const QString committed = event->commitString();
-    if (!committed.isEmpty()) {
-        const std::string bytes = qStringToBig5(committed);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<uint8_t>(bytes[i]);
-            if (isBig5Lead(b) && i + 1 < bytes.size()) {
-                inputMethodCharacter(connection(),
-                                     static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(bytes[++i])));
-            } else {
-                inputMethodCharacter(connection(), b);
-            }
-        }
-    }
+    if (!committed.isEmpty()) inputMethodText(connection(), qStringToUnicode(committed));
     event->accept();
 }
 

@@ -39,6 +39,8 @@ struct ViewHooks {
     std::function<std::optional<QFont>(const QFont& initial, bool fixedPitchOnly)> chooseFont;
     // The smooth-drawing question; empty: the message box. True on OK.
     std::function<bool()> confirmSmoothDrawing;
+    // A background picture file that could not be loaded; empty: the message "載入圖檔失敗".
+    std::function<void()> pictureLoadFailed;
     // Flash the main window's caption once; empty: QApplication::alert.
     std::function<void()> flashCaption;
     // The status bar's connection time, refreshed on the timer while the current tab is connected.
@@ -143,9 +145,14 @@ public:
     const Big5Table& textTable() const;
     const AppOptions& options() const { return options_; }
 
-    // The prepared background picture (Part of the background code); null image: none. With
-    // `screenCoordinates` it is the desktop and is addressed by the client's screen position.
+    // The prepared background picture; null image: none. With `screenCoordinates` it is the desktop and
+    // is addressed by the client's screen position.
     void setBackgroundPicture(const QImage& picture, bool screenCoordinates);
+    // (Re)builds the picture from the background options. Mode 1 uses `desktop` (a null one: no
+    // picture), or captures the desktop now when none is given. A picture file that cannot be
+    // loaded is reported once and turns the mode off; its path stays. Resizes rebuild modes 3 and 4.
+    void prepareBackground(const std::optional<QImage>& desktop = std::nullopt);
+    const QImage& backgroundPicture() const { return picture_; }
 
     const ViewMetrics& metrics() const { return metrics_; }
     const ScreenFont& screenFont() const { return font_; }
@@ -205,6 +212,7 @@ private:
     PaintScratch scratch_;
     QImage offscreen_; // smooth drawing
     QImage picture_;
+    QImage pictureSource_; // darkened, kept for the rebuilds of modes 3 and 4
     bool pictureOnScreen_ = false;
     QRegion pending_; // invalidated since the last updateNow
 

@@ -38,7 +38,7 @@ void TermView::setupSelection() {
 }
 
 const Big5Table& TermView::textTable() const {
-    return cp950Table();
+    return connection() ? connectionTable(*connection()) : cp950Table();
 }
 
 CellPoint TermView::cellAt(QPoint p, bool snap) const {

@@ -27,6 +27,7 @@ struct PaintContext {
     bool picture = false;
     OrderedSelection selection;
     int columns = 0;
+    TextEncoding encoding = kDefaultTextEncoding; // the connection's: which glyph cache pairs use
 };
 
 // The line being drawn.
@@ -102,8 +103,8 @@ void drawCharacters(PaintContext& c, const LineContext& l, int from, int to, boo
     c.p.setPen(c.scratch.pens[selected][index]);
     for (int col = from; col < to;) {
         const bool pair = l.kind[col] == kLeadCell && col + 1 < c.columns;
-        const GlyphSlot& slot =
-            pair ? pairSlot(c.font, l.chars[col], l.chars[col + 1]) : singleSlot(c.font, l.chars[col]);
+        const GlyphSlot& slot = pair ? pairSlot(c.font, c.encoding, l.chars[col], l.chars[col + 1])
+                                     : singleSlot(c.font, l.chars[col]);
         const int x = m.leftMargin + col * m.cellWidth;
         const int cells = pair ? 2 : 1;
         col += cells;
@@ -295,6 +296,7 @@ void paintTerminal(QPainter& p, const PaintInput& in, const QRegion& region) {
     const ViewMetrics& m = in.metrics;
     const int columns = std::max(b.columns, 0), rows = std::max(b.rows, 0);
     c.columns = columns;
+    c.encoding = conn->settings.encoding;
     c.selection = orderSelection(*conn);
 
     if (s.cellKind.size() < static_cast<size_t>(columns) + 1)

@@ -1,10 +1,10 @@
 #include "sites/ui/keymap_dialog.h"
 
-#include "widgets/hotkey_edit.h"
-#include "widgets/key_names.h"
+#include "common/big5_codec.h"
 #include "platform/qt_text.h"
 #include "sites/notation.h"
-#include "common/big5_codec.h"
+#include "widgets/hotkey_edit.h"
+#include "widgets/key_names.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -26,7 +26,21 @@ public:
     }
 };
 
+bool dialogShown = false;
+int askingDepth = 0; // askPassword runs (its error box shows between two dialogs)
+
+struct Asking {
+    Asking() { ++askingDepth; }
+    ~Asking() { --askingDepth; }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+};
+
 } // namespace
+
+bool passwordDialogOpen() {
+    return dialogShown || askingDepth > 0;
+}
 
 QString defaultPasswordCaption() {
     return QStringLiteral("輸入密碼");
@@ -68,13 +82,19 @@ void CPasswordDlg::accept() {
 }
 
 std::optional<std::string> enterPassword(const QString& caption, QWidget* parent) {
+    if (dialogShown) return std::nullopt;
     CPasswordDlg dlg(caption, parent);
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    dialogShown = true;
+    const int result = dlg.exec();
+    dialogShown = false;
+    if (result != QDialog::Accepted) return std::nullopt;
     return dlg.password();
 }
 
 bool askPassword(std::string& masterPassword, bool confirm, const QString& caption, QWidget* parent) {
     if (!masterPassword.empty()) return true;
+    if (dialogShown) return false;
+    const Asking asking;
     QString prompt = caption;
     for (;;) {
         std::optional<std::string> first = enterPassword(prompt, parent);

@@ -34,8 +34,11 @@ private:
     QLineEdit* edit_ = nullptr;
 };
 
-// Shows dialog 403 once; nothing on Cancel.
+// Shows dialog 403 once; nothing on Cancel. Only one is shown at a time: asked while one is open, it
+// answers as Cancel at once (a reply list being loaded from a timer must not stack a second dialog).
 std::optional<std::string> enterPassword(const QString& caption = {}, QWidget* parent = nullptr);
+// True while dialog 403 is open (automatic reconnects wait for it).
+bool passwordDialogOpen();
 
 // Succeeds at once when `masterPassword` is set. Otherwise asks (with `confirm`, a second time under
 // "再次確認密碼"; differing entries show "兩次密碼不同!" and start again) and stores the text.

@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "app/paths.h"
+#include "app/site_features.h"
 #include "app/wire_features.h"
 #include "platform/network.h"
 #include "sites/options.h"
@@ -32,6 +33,7 @@ struct FrameSetup {
     PlatformNetwork network;
     testhost::TestHost host;
     ConnectionList list;
+    SiteFeatures site; // the frame's address bar and favourites: outlive it
     std::unique_ptr<MainFrame> frame;
 
     explicit FrameSetup(bool withUi = true) {
@@ -54,7 +56,7 @@ struct FrameSetup {
     // Builds the frame with the program's wiring and runs the view's start-up duties (UI file, timer).
     void makeFrame() {
         frame = std::make_unique<MainFrame>(options, paths, list);
-        wireFeatures(*frame); // the program's wiring; tests replace what must not show a dialog
+        wireFeatures(*frame, site); // the program's wiring; tests replace what must not show a dialog
         frame->features().enterPassword = [] { return std::optional<std::string>(); };
         frame->resize(800, 600);
         frame->startViewDuties();

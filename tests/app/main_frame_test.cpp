@@ -277,6 +277,13 @@ TEST_F(Frame, LayoutFollowsTheBarFlags) {
     frame->resize(640, 480);
     QApplication::processEvents();
     const int h = frame->centralWidget()->height(), w = frame->centralWidget()->width();
+    // The address band, shown by default, puts the rebar on top: its height plus 4.
+    ASSERT_TRUE(frame->rebar()->isVisible());
+    const int rebar = frame->rebar()->height();
+    EXPECT_EQ(rebar, frame->rebar()->sizeHint().height() + 4);
+    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, rebar, w, 26));
+    frame->runCommand(cmd::AddressBar); // hidden: no rebar
+    EXPECT_FALSE(frame->rebar()->isVisible());
     EXPECT_EQ(frame->statusText()->geometry(), QRect(0, h - 18, w, 18));
     EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, 0, w, 26));
     EXPECT_EQ(frame->view()->geometry(), QRect(0, 26, w, h - 26 - 18));

@@ -46,19 +46,71 @@ TEST(Big5CodecTest, EncodesAndReplacesWhatHasNoBig5Form) {
 }
 
 TEST(Big5CodecTest, EveryDecodablePairRoundTripsToItsCharacter) {
-    const Big5Table& t = cp950Table();
-    int pairs = 0;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            char32_t c = decodeBig5Pair(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), t);
-            if (c == kReplacementChar) continue;
-            ++pairs;
-            std::string back = unicodeToBig5(std::u32string(1, c), t);
-            ASSERT_EQ(back.size(), 2u);
-            EXPECT_EQ(decodeBig5Pair(static_cast<uint8_t>(back[0]), static_cast<uint8_t>(back[1]), t), c);
+    struct Case {
+        const char* name;
+        const Big5Table& table;
+        int minPairs;
+    } cases[] = {
+        {"CP950", cp950Table(), 13000}, // the full code page
+        {"UAO", uaoTable(), 19000},     // about 6000 more
+    };
+    for (const Case& k : cases) {
+        int pairs = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                char32_t c = decodeBig5Pair(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), k.table);
+                if (c == kReplacementChar) continue;
+                ++pairs;
+                std::string back = unicodeToBig5(std::u32string(1, c), k.table);
+                ASSERT_EQ(back.size(), 2u) << k.name;
+                EXPECT_EQ(
+                    decodeBig5Pair(static_cast<uint8_t>(back[0]), static_cast<uint8_t>(back[1]), k.table), c)
+                    << k.name << " " << std::hex << lead << trail;
+            }
         }
+        EXPECT_GT(pairs, k.minPairs) << k.name;
     }
-    EXPECT_GT(pairs, 13000) << "the table is the full code page";
+}
+
+TEST(Big5CodecTest, UaoDecodesWhatCp950Lacks) {
+    struct Case {
+        std::string big5;
+        std::string uao;   // Big5-UAO
+        std::string cp950; // plain code page
+    } cases[] = {
+        {"\x83\xa8\x84\xb1", "们这", "\uFFFD\uFFFD"},   // simplified characters in lead rows 0x81..0xA0
+        {"\x81\x40", "丗", "\uFFFD"},                   // the first UAO pair
+        {"\xc8\x40", "Л", "\uFFFD"},                    // Cyrillic continued in row 0xC8
+        {"\xa3\xc0", "\u2400", "\uFFFD"},               // control pictures after the code page's euro
+        {"\xc6\xe7\xc7\x55", "ぁの", "ゃソ"},           // kana: the code page's table has them shifted
+        {"\xc6\xa1", "①", "ヾ"},                        // circled digits open the C6A1 block
+        {"\xa4\xa4\xa4\xe5\xa3\xe1", "中文€", "中文€"}, // the common pairs decode alike
+        {"\xf9\xfe", "▓", "▓"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(big5ToUtf8(c.big5, uaoTable()), c.uao) << c.uao;
+        EXPECT_EQ(big5ToUtf8(c.big5, cp950Table()), c.cp950) << c.uao;
+    }
+}
+
+TEST(Big5CodecTest, UaoEncodesItsCharactersAndBestFits) {
+    struct Case {
+        std::string utf8, uao, cp950;
+    } cases[] = {
+        {"们ぁ", "\x83\xa8\xc6\xe7", "?\xc6\xa5"},
+        {"①", "\xc6\xa1", "\xc7\xe9"},
+        {"中十兀", "\xa4\xa4\xa4\x51\xa4\x61", "\xa4\xa4\xa4\x51\xa4\x61"},
+        {"\u2780", "\xc6\xa1", "?"}, // an encode-only best fit: dingbat circled one
+        {"\uE024", "\xfa\x64", "?"}, // a private-use code point of the user-defined area
+        {"\u00a9", "?", "?"},        // u2b's two-ASCII-byte fallbacks ("c ") are left out
+        {"한", "?", "?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8ToBig5(c.utf8, uaoTable()), c.uao) << c.utf8;
+        EXPECT_EQ(utf8ToBig5(c.utf8, cp950Table()), c.cp950) << c.utf8;
+    }
+    EXPECT_EQ(&tableFor(TextEncoding::Big5), &cp950Table());
+    EXPECT_EQ(&tableFor(TextEncoding::Big5Uao), &uaoTable());
 }
 
 TEST(Big5CodecTest, ATableWithoutAnEntryDecodesAndEncodesNothing) {

@@ -90,7 +90,10 @@ TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->state, Connecting) << "a numeric address is not looked up";
     ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
-    EXPECT_EQ(host.received(0), testing::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0"));
+    // The host records the answer on its own thread, possibly after the client has drawn the text.
+    const std::string answer = testing::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0");
+    EXPECT_TRUE(waitFor([&] { return host.received(0).size() >= answer.size(); }, 5s));
+    EXPECT_EQ(host.received(0), answer);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:" + std::to_string(host.port())});
 }
 

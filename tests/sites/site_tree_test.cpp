@@ -132,12 +132,18 @@ TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
     EXPECT_EQ(tree.roots[kSiteListRoot]->children.size(), 3u);
     EXPECT_TRUE(tree.roots[kHomepageRoot]->children.empty());
 
+    // The installed list stays as it was; the user's copy goes to the settings folder and is read from
+    // then on.
+    tree.roots[kSiteListRoot]->children.pop_back();
     ASSERT_TRUE(writeSiteTree(tree, exe.path, config.path));
     EXPECT_EQ(testing::readRawFile(exe.file("BBSList")), fixture("tree_nested"));
     EXPECT_EQ(testing::readRawFile(config.file("BBSFavorites")), fixture("tree_favourites"));
     EXPECT_EQ(testing::readRawFile(config.file("Homepage")), "\r\n");
     EXPECT_EQ(exe.entryCount(), 1u); // no temporary files left
-    EXPECT_EQ(config.entryCount(), 2u);
+    EXPECT_EQ(config.entryCount(), 3u);
+    SiteTree again;
+    readSiteTree(again, exe.path, config.path);
+    EXPECT_EQ(again.roots[kSiteListRoot]->children.size(), 2u);
 
     SiteNode orphan;
     EXPECT_FALSE(writeTreeFile(orphan, config.file("missing/BBSFavorites")));

@@ -1,8 +1,8 @@
 #include "term/connection_list.h"
 
+#include "common/big5_codec.h"
 #include "sites/keymap.h"
 #include "sites/site_tree.h"
-#include "common/big5_codec.h"
 #include "tests/term/connection_fixture.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +362,26 @@ TEST_F(Reconnecting, TimingFollowsTheDelayAndTheWindow) {
     }
 }
 
+// While the password dialog is open nothing reconnects and the delay does not run down; afterwards the
+// reconnect comes on the next tick.
+TEST_F(Reconnecting, WaitsWhileThePasswordDialogIsOpen) {
+    bool held = true;
+    list.reconnectsHeld = [&] { return held; };
+    options.defaultSite.reconnectDelaySeconds = 1;
+    for (int delay : {0, 1}) {
+        options.defaultSite.reconnectDelaySeconds = delay;
+        TermConnection& c = openConnected();
+        net.last()->peerClosed(0);
+        ticks(5);
+        EXPECT_EQ(c.state, Disconnected) << delay;
+        EXPECT_EQ(c.settings.reconnectDelaySeconds, delay);
+        held = false;
+        EXPECT_EQ(ticksUntilReconnect(*this, c), delay + 1) << delay;
+        held = true;
+        destroyAllConnections(list);
+    }
+}
+
 TEST_F(Reconnecting, RefusingHostIsRetriedAfterEveryDelay) {
     options.defaultSite.reconnectDelaySeconds = 2;
     TermConnection& c = open("127.0.0.1");
@@ -671,6 +691,9 @@ TEST_F(Recent, EntryFormat) {
         {"A/B", "h", "23", path(games + "A/B"), "sA/B\th\t/c/BBS我的最愛;Games;"},
         {"Moon", "10.0.0.1", "23", "", "sMoon\t10.0.0.1\t"},
         {"A long name", "h", "23", "short", "sA long name\th\t"}, // never cut past the start
+        // A path that does not end with the name is not cut at all: bytes cut off it would name a
+        // file of some other site.
+        {"Moon", "h", "23", "/c/BBS;Sun;Star", "sMoon\th\t"},
     };
     for (const Case& k : cases) {
         TermConnection c;

@@ -220,6 +220,23 @@ TEST(SendText, DocumentWrapsWithCrLfUnlessTheTextHasColours) {
     }
 }
 
+TEST(SendPastedText, ConvertsWithTheConnectionsTable) {
+    struct Case {
+        TextEncoding encoding;
+        std::string sent;
+    } cases[] = {
+        // ぁ and 们: UAO pairs; the plain code page has ぁ elsewhere and no 们.
+        {TextEncoding::Big5Uao, "\xc6\xe7\x83\xa8 \xa4\xa4"},
+        {TextEncoding::Big5, "\xc6\xa5? \xa4\xa4"},
+    };
+    for (const Case& k : cases) {
+        SendFixture f;
+        f.c.settings.encoding = k.encoding;
+        EXPECT_EQ(sendPastedText(f.c, U"ぁ们 中", TextSendOptions{}), static_cast<ptrdiff_t>(k.sent.size()));
+        EXPECT_EQ(f.takeSent(), k.sent);
+    }
+}
+
 TEST(SendColoredText, ReplacesEscBracketAndNeverWraps) {
     struct Case {
         const char* what;

@@ -118,6 +118,29 @@ TEST(ReplayTool, RepeatPrintsOnlyTheThroughput) {
         << r.out;
 }
 
+// Simplified characters, kana, a circled digit and Cyrillic that only Big5-UAO has (or has elsewhere),
+// beside common characters both tables share.
+TEST(ReplayTool, EncodingChoosesTheTableOfThePrintedRows) {
+    struct Case {
+        std::string args;
+        std::string row0, row1;
+    } cases[] = {
+        {"--encoding uao", "们这简体 中文", "ぁのア ① Л"},
+        {"--encoding big5", "\uFFFD\uFFFD\uFFFD体 中文", "ゃソヤ ヾ \uFFFD"},
+        {"", "\uFFFD\uFFFD\uFFFD体 中文", "ゃソヤ ヾ \uFFFD"}, // the plain code page unless asked
+    };
+    for (const Case& c : cases) {
+        Result r = run("--columns 40 " + c.args + " " + kFixtures + "uao_screen.ans");
+        ASSERT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out.substr(0, r.out.find("\n\n")), c.row0 + "\n" + c.row1) << c.args;
+    }
+    for (const char* bad : {"--encoding utf8", "--encoding"}) {
+        Result r = run(std::string(bad) + " " + kFixtures + "uao_screen.ans");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << bad;
+    }
+}
+
 TEST(ReplayTool, UnreadableFileIsAnErrorNamingIt) {
     for (std::string bad : {std::string("/nonexistent/velmo.ans"), ::testing::TempDir()}) {
         Result r = run(kSamples + "menu.ans " + bad);

@@ -75,6 +75,29 @@ TEST(TermViewKeysTest, InputMethodTextArrivesAsBig5) {
                                 "a\xa4\xe5");
 }
 
+// 们 exists only in Big5-UAO; ぁ is C6E7 there and C6A5 in the plain code page.
+TEST(TermViewKeysTest, TypedAndInputMethodTextUseTheConnectionsTable) {
+    struct Case {
+        TextEncoding encoding;
+        std::string committed, typed;
+    } cases[] = {
+        {TextEncoding::Big5Uao,
+         "\x83\xa8"
+         "a\xa4\xe5",
+         "\xc6\xe7"},
+        {TextEncoding::Big5, "?a\xa4\xe5", "\xc6\xa5"},
+    };
+    for (const Case& c : cases) {
+        KeyViewFixture f;
+        f.connection.settings.encoding = c.encoding;
+        f.commit(QString::fromUtf8("们a文"));
+        EXPECT_EQ(f.transport.sent, c.committed);
+        f.transport.sent.clear();
+        f.key(Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ぁ"));
+        EXPECT_EQ(f.transport.sent, c.typed);
+    }
+}
+
 TEST(TermViewKeysTest, LocalEchoShowsTypedText) {
     KeyViewFixture f;
     f.connection.settings.localEcho = 1;

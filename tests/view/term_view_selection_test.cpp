@@ -168,6 +168,31 @@ TEST(TermViewSelectionTest, PastingSendsBigFiveBytesAndColourTextAsColourText) {
     EXPECT_EQ(f.transport.sent, "a\x1b[1;2Hb");
 }
 
+// Copy and paste go through the connection's table: 们 exists only in Big5-UAO, ぁ is C6E7 there and
+// C6A5 in the plain code page.
+TEST(TermViewSelectionTest, CopyAndPasteUseTheConnectionsTable) {
+    ViewFixture f(20, 3, 3);
+    f.show();
+    f.connection.settings.encoding = TextEncoding::Big5Uao;
+    f.feed("\x1b[1;1H\x83\xa8\xc6\xe7");
+    f.view->selectScreen();
+    f.view->copySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section('\n', 0, 0), QString::fromUtf8("们ぁ"));
+
+    f.view->paste();
+    EXPECT_EQ(f.transport.sent.substr(0, 4), "\x83\xa8\xc6\xe7") << "its own bytes, same table";
+    f.transport.sent.clear();
+    f.connection.settings.encoding = TextEncoding::Big5; // as a plain Big5 site would paste it
+    f.view->paste();
+    EXPECT_EQ(f.transport.sent.substr(0, 3), "?\xc6\xa5") << "through Unicode, not the other table's bytes";
+
+    f.transport.sent.clear();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("ぁ们"));
+    f.connection.settings.encoding = TextEncoding::Big5Uao;
+    f.view->paste();
+    EXPECT_EQ(f.transport.sent, "\xc6\xe7\x83\xa8");
+}
+
 TEST(TermViewSelectionTest, CopyThenPasteSendsOnlyWhatItsOwnCopyWrote) {
     ViewFixture f;
     f.show();

@@ -315,6 +315,26 @@ TEST(TerminalPainterTest, GlyphsStayOnTheirCellsWhateverTheFaceAdvances) {
     }
 }
 
+// One font, two connections: each pair is the character of its connection's table, from a glyph cache
+// of that table.
+TEST(TerminalPainterTest, PairsAreDrawnWithTheConnectionsTable) {
+    PaintFixture f;
+    f.put(0, 0, "\x83\xa8", 0x07); // 们: only Big5-UAO has it
+    f.put(0, 2, "\xc6\xe7", 0x07); // ぁ in Big5-UAO, ゃ in the plain code page
+    f.put(0, 4, "\xc6\xa5", 0x07); // ぁ in the plain code page
+    const QRgb black = tableColor(f.options, 0);
+    f.connection.settings.encoding = TextEncoding::Big5Uao;
+    const QImage uao = f.paint();
+    f.connection.settings.encoding = TextEncoding::Big5;
+    const QImage cp950 = f.paint();
+
+    EXPECT_GT(inkPixels(uao, f.cell(0, 0, 2), black), 0);
+    EXPECT_EQ(inkPixels(cp950, f.cell(0, 0, 2), black), 0) << "a pair without a character draws nothing";
+    EXPECT_GT(inkPixels(cp950, f.cell(2, 0, 2), black), 0);
+    EXPECT_EQ(uao.copy(f.cell(2, 0, 2)), cp950.copy(f.cell(4, 0, 2))) << "both are ぁ";
+    EXPECT_NE(uao.copy(f.cell(2, 0, 2)), cp950.copy(f.cell(2, 0, 2)));
+}
+
 TEST(TerminalPainterTest, BlockElementsFillTheirShareOfTheCells) {
     struct Case {
         const char* character;

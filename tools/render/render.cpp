@@ -31,7 +31,8 @@ struct Options {
     bool charByChar = false, fontFollows = false, smooth = false, blinkOff = false, autoWrap = false;
     bool caret = false;
     int fontHeight = 0;
-    std::vector<int> selection; // x0 y0 x1 y1 [block], rows relative to the view
+    TextEncoding encoding = TextEncoding::Big5; // the connection's table
+    std::vector<int> selection;                 // x0 y0 x1 y1 [block], rows relative to the view
     std::string out;
     std::vector<std::string> files;
 };
@@ -40,7 +41,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: velmo-render -o OUT.png [--columns C] [--rows R] [--scrollback N] [--autowrap]\n"
                  "       [--size WxH] [--font-height PX] [--font-follows] [--char-by-char] [--smooth]\n"
-                 "       [--blink-off] [--caret] [--select X0,Y0,X1,Y1[,block]] FILE...\n");
+                 "       [--blink-off] [--caret] [--select X0,Y0,X1,Y1[,block]] [--encoding big5|uao]\n"
+                 "       FILE...\n");
     return 2;
 }
 
@@ -105,6 +107,14 @@ int main(int argc, char** argv) {
             o.height = v[1];
         } else if (a == "--select") {
             if (!next || !parseList(argv[++i], o.selection, ',') || o.selection.size() < 4) return usage();
+        } else if (a == "--encoding") {
+            const std::string name = next ? argv[++i] : "";
+            if (name == "big5")
+                o.encoding = TextEncoding::Big5;
+            else if (name == "uao")
+                o.encoding = TextEncoding::Big5Uao;
+            else
+                return usage();
         } else if (a == "--char-by-char") {
             o.charByChar = true;
         } else if (a == "--font-follows") {
@@ -154,6 +164,7 @@ int main(int argc, char** argv) {
     c.settings.scrollbackLines = o.scrollback;
     c.settings.autoWrap = o.autoWrap ? 1 : 0;
     c.settings.showScrollbar = 0;
+    c.settings.encoding = o.encoding;
     c.events = &events;
     c.transport = &transport;
     allocateConnectionScreen(c);

@@ -1,9 +1,9 @@
 #include "sites/ui/keymap_dialog.h"
 
-#include "widgets/hotkey_edit.h"
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
 #include "tests/sites/ui/keymap_ui_helpers.h"
+#include "widgets/hotkey_edit.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,0 +1,88 @@
+// The address bar band (the address box, control 140, labelled "位址：") with its autocomplete popup,
+// the connection history menu and the History file behind them. The frame gives it the open request and
+// the address text of the current tab; everything else is kept here.
+#pragma once
+
+#include "app/history_file.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+
+namespace velmo {
+
+inline constexpr int kAddressBoxId = 140;
+
+struct AddressBarActions {
+    std::function<void(const QString& text)> openRequest;
+    std::function<void()> focusView;
+    // The current tab's address text (with ":" + port when it is not 23), empty without a tab.
+    std::function<QString()> currentAddress;
+    // A connection history menu item was chosen: its command id.
+    std::function<void(int command)> runCommand;
+};
+
+class AddressBar : public QWidget {
+    Q_OBJECT
+public:
+    // `historyLimit` is read at every use, so a changed option takes effect at once.
+    AddressBar(const int* historyLimit, std::string historyPath, AddressBarActions actions,
+               QWidget* parent = nullptr);
+    ~AddressBar() override;
+
+    QComboBox* box() const { return box_; }
+    QLineEdit* edit() const;
+    QListWidget* popup() const { return popup_; }
+    AddressHistories& histories() { return histories_; }
+
+    // History: read at creation of the frame (the drop-down list filled from it), written at exit.
+    void readHistory();
+    bool writeHistory() const;
+    void addToDropDown(const QString& text);
+    void addressConnected(const std::string& address);
+    void recentConnectionsChanged(const std::vector<std::string>& entries);
+    void refreshAddressText();
+    void focusBox();
+    // Command 32833: the two questions, then the file is written.
+    void clearHistories();
+    void historyLimitChanged();
+    void destroyPopup();
+
+    // The connection history menu (ids 8023 + i), refilled whenever the list changes.
+    QMenu* buildHistoryMenu(QWidget* parent);
+    QMenu* historyMenu() const { return menu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int limit() const;
+    void syncDropDown();
+    void fillHistoryMenu();
+    void searchAndShow();
+    void showPopup();
+    void hidePopup();
+    void moveSelection(int delta);
+    void choosePopupRow(int row);
+    bool editKey(QKeyEvent* e);
+
+    const int* historyLimit_;
+    std::string historyPath_;
+    AddressBarActions actions_;
+    AddressHistories histories_;
+    QComboBox* box_ = nullptr;
+    QListWidget* popup_ = nullptr;
+    QPointer<QMenu> menu_;
+    bool watchingMouse_ = false;
+};
+
+} // namespace velmo

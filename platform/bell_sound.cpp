@@ -1,0 +1,39 @@
+#include "platform/bell_sound.h"
+
+#include <QApplication>
+#include <QSoundEffect>
+#include <QUrl>
+#include <QWidget>
+
+namespace velmo {
+
+void systemBeep() {
+    QApplication::beep();
+}
+
+void alertWindow(QWidget* window) {
+    if (window) QApplication::alert(window->window(), 1000);
+}
+
+BellSound::BellSound(QObject* parent) : QObject(parent) {}
+
+BellSound::~BellSound() = default;
+
+void BellSound::play(const QString& path) {
+    if (path.isEmpty()) return;
+    if (!effect_) effect_ = new QSoundEffect(this);
+    effect_->stop();
+    // Loading is asynchronous; a changed file is loaded again, the same one is restarted.
+    if (path != path_) {
+        path_ = path;
+        effect_->setSource(QUrl::fromLocalFile(path));
+    }
+    ++plays_;
+    effect_->play();
+}
+
+void BellSound::stop() {
+    if (effect_) effect_->stop();
+}
+
+} // namespace velmo

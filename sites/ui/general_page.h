@@ -1,0 +1,42 @@
+// Page "一般" (dialog 102) of the options sheet: start-up, tab and tray behaviour, the active tab's
+// text colour, the history length, the global hotkey and the bars shown in full-screen mode.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+class QCheckBox;
+class QSpinBox;
+
+namespace velmo {
+
+struct AppOptions;
+class ColourButton;
+class HotkeyEdit;
+
+// The stored hotkey modifiers (1 Alt, 2 Ctrl, 4 Shift) and those of the key-capture field.
+uint8_t hotkeyFieldModifiers(uint16_t stored);
+uint16_t storedHotkeyModifiers(uint8_t field);
+
+class CGeneralPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CGeneralPage(QWidget* parent = nullptr);
+
+    void load(const AppOptions& o);
+    // Numbers are clamped into their ranges.
+    void store(AppOptions& o) const;
+
+    ColourButton* tabColourButton() const { return tabColour_; } // 1134
+    HotkeyEdit* hotkeyEdit() const { return hotkey_; }           // 1090
+    QSpinBox* historyLimitEdit() const { return history_; }      // 1006
+
+private:
+    QCheckBox* check(int id) const;
+
+    ColourButton* tabColour_ = nullptr;
+    HotkeyEdit* hotkey_ = nullptr;
+    QSpinBox* history_ = nullptr;
+};
+
+} // namespace velmo

@@ -1,0 +1,67 @@
+#include "sites/ui/options_sheet.h"
+
+#include "sites/options.h"
+#include "sites/ui/auto_reply_page.h"
+#include "sites/ui/general_page.h"
+#include "sites/ui/hyperlink_page.h"
+#include "sites/ui/other_bbs_page.h"
+#include "sites/ui/site_page.h"
+
+namespace velmo {
+
+QString optionsSheetCaption() {
+    return QStringLiteral("Velmo 所有選項設定");
+}
+
+QString connectionSheetCaption() {
+    return QStringLiteral("修改目前連線的設定值");
+}
+
+COptionsSheet::COptionsSheet(AppOptions& edited, const std::string& keyboardDir, QWidget* parent)
+    : CPropertySheet(optionsSheetCaption(), parent), edited_(edited) {
+    setObjectName(QStringLiteral("optionsSheet"));
+    general_ = new CGeneralPage(this);
+    site_ = new CSitePage(keyboardDir, this);
+    other_ = new COtherBbsPage(this);
+    links_ = new CHyperLinkPage(this);
+    addPage(general_, QStringLiteral("一般"));
+    addPage(site_, QStringLiteral("站台選項"));
+    addPage(other_, QStringLiteral("其他BBS設定"));
+    addPage(links_, QStringLiteral("超連結"));
+    general_->load(edited_);
+    site_->load(edited_.defaultSite);
+    other_->load(edited_);
+    links_->load(edited_);
+    connect(links_, &CHyperLinkPage::editingChanged, this, &CPropertySheet::setLocked);
+    onConfirm = [this] {
+        general_->store(edited_);
+        site_->store(edited_.defaultSite);
+        other_->store(edited_);
+        links_->store(edited_);
+        return true;
+    };
+}
+
+CConnectionSettingsSheet::CConnectionSettingsSheet(SiteSettings& edited, const AutoReplyList& replies,
+                                                   std::string& masterPassword, PasswordPrompt prompt,
+                                                   const std::string& keyboardDir, QWidget* parent)
+    : CPropertySheet(connectionSheetCaption(), parent), edited_(edited), prompt_(std::move(prompt)) {
+    setObjectName(QStringLiteral("connectionSheet"));
+    site_ = new CSitePage(keyboardDir, this);
+    replies_ = new CAutoReplyPage(masterPassword, this);
+    addPage(site_, QStringLiteral("站台選項"));
+    addPage(replies_, QStringLiteral("BBS自動回訊"));
+    site_->load(edited_);
+    replies_->load(replies);
+    connect(replies_, &CAutoReplyPage::editingChanged, this, &CPropertySheet::setLocked);
+    onConfirm = [this] {
+        SiteSettings stored = edited_;
+        site_->store(stored);
+        if (!replies_->store(stored, prompt_)) return false;
+        edited_ = std::move(stored);
+        return true;
+    };
+    onCancel = [this] { replies_->cancel(); };
+}
+
+} // namespace velmo

@@ -1,0 +1,68 @@
+// The sheet "站台設定" that edits one site: its page "連線" (CConnectPage: host, port and name) and the
+// pages other parts add after it (the site options and the automatic replies).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace velmo {
+
+inline constexpr int kSiteSheetHostId = 1000, kSiteSheetPortId = 1001, kSiteSheetNameId = 1019;
+
+struct ConnectData {
+    QString host;
+    QString port;
+    QString name;
+};
+
+class CConnectPage : public QWidget {
+    Q_OBJECT
+public:
+    // `hosts`: the address history, each entry without its port.
+    CConnectPage(const ConnectData& data, const QStringList& hosts, QWidget* parent = nullptr);
+    QComboBox* hostBox() const { return host_; }  // 1000
+    QLineEdit* portEdit() const { return port_; } // 1001
+    QLineEdit* nameEdit() const { return name_; } // 1019
+    // The page's data: an empty name becomes the host, an empty port "23".
+    ConnectData data() const;
+
+private:
+    QComboBox* host_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    QLineEdit* name_ = nullptr;
+};
+
+class CSiteSheet : public QDialog {
+    Q_OBJECT
+public:
+    CSiteSheet(const ConnectData& data, const QStringList& hosts, QWidget* parent = nullptr);
+
+    CConnectPage* connectPage() const { return connect_; }
+    QTabWidget* pages() const { return tabs_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    // A page after "連線"; `apply` runs on OK, after the connect page's data was accepted.
+    void addPage(QWidget* page, const QString& title, std::function<void()> apply = {});
+    // Asked on OK with the connect page's data: an empty text accepts it, any other text is shown and
+    // the sheet stays open.
+    std::function<QString(const ConnectData&)> check;
+
+    void accept() override;
+
+private:
+    CConnectPage* connect_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::vector<std::function<void()>> applies_;
+};
+
+} // namespace velmo
