@@ -5,6 +5,7 @@
 
 #include "app/history_file.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@
 class QComboBox;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QMenuBar;
 
 namespace velmo {

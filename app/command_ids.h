@@ -11,6 +11,8 @@ inline constexpr int HistoryFirst = 8023, HistoryLast = 8037;
 
 inline constexpr int ColourForeground = 328, ColourBackground = 329, ColourBlink = 330, ColourSend = 331,
                      ColourSendMenu = 332;
+inline constexpr int CustomizeToolbarItem = 1000; // the main toolbar's own menu
+inline constexpr int ColourSendForeground = 32893, ColourSendBackground = 32894, ColourSendReset = 32895;
 
 inline constexpr int SiteList = 32771;
 inline constexpr int QuickConnect = 32772;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 
@@ -60,6 +61,27 @@ QSize ConnectionTabs::tabSizeHint(int index) const {
     return {std::min(kIconLeft + kTextAfterIcon + text + 12, 260), kTabStripHeight - 2};
 }
 
+namespace {
+
+// A flat button: pressed in while current, raised under the pointer, otherwise only its face.
+void drawButtonTab(QStylePainter& p, const QStyleOptionTab& tab, bool current) {
+    QStyleOptionButton b;
+    b.QStyleOption::operator=(tab);
+    b.rect = tab.rect.adjusted(1, 2, -1, -1);
+    b.features = QStyleOptionButton::Flat;
+    const bool hover = tab.state & QStyle::State_MouseOver;
+    b.state =
+        QStyle::State_Enabled | (current ? (QStyle::State_Sunken | QStyle::State_On) : QStyle::State_Raised);
+    if (current) {
+        p.fillRect(b.rect, tab.palette.color(QPalette::Midlight));
+        p.drawPrimitive(QStyle::PE_FrameButtonBevel, b);
+    } else if (hover) {
+        p.drawPrimitive(QStyle::PE_FrameButtonBevel, b);
+    }
+}
+
+} // namespace
+
 void ConnectionTabs::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     for (int i = 0; i < count(); ++i) {
@@ -67,7 +89,10 @@ void ConnectionTabs::paintEvent(QPaintEvent*) {
         initStyleOption(&opt, i);
         opt.text.clear();
         opt.icon = QIcon();
-        p.drawControl(QStyle::CE_TabBarTabShape, opt);
+        if (buttonStyle_)
+            drawButtonTab(p, opt, i == currentIndex());
+        else
+            p.drawControl(QStyle::CE_TabBarTabShape, opt);
 
         const TermConnection* c = connectionAt(i);
         const bool selected = i == currentIndex();

@@ -32,6 +32,13 @@ public:
     // Shared with the site tree and favourites menu; may be empty (no icons).
     void setStateIcons(const std::vector<QPixmap>* icons) { icons_ = icons; }
     void setActiveTextColor(const QColor& c) { activeText_ = c; }
+    // Flat buttons instead of tabs: the current one pressed in, the one under the pointer raised.
+    void setButtonStyle(bool on) {
+        buttonStyle_ = on;
+        setAttribute(Qt::WA_Hover, on);
+        update();
+    }
+    bool buttonStyle() const { return buttonStyle_; }
     // Drag phase: 0 idle, 1 pressed, 2 dragging.
     int dragPhase() const { return phase_; }
 
@@ -57,6 +64,7 @@ private:
 
     const std::vector<QPixmap>* icons_ = nullptr;
     QColor activeText_;
+    bool buttonStyle_ = false;
     int source_ = -1;
     QPoint pressPos_;
     int phase_ = 0;

@@ -5,6 +5,7 @@
 #include "app/connection_tabs.h"
 #include "app/menus.h"
 #include "app/message_box.h"
+#include "app/rebar.h"
 #include "app/settings_commands.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,9 +43,11 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == 16 * sizeof(std::function<void()>), "list the new slot here");
+    static_assert(sizeof(FrameFeatures) == 18 * sizeof(std::function<void()>), "list the new slot here");
     return {
         {"viewCommand", bool(f.viewCommand)},
+        {"documentCommand", bool(f.documentCommand)},
+        {"barCommand", bool(f.barCommand)},
         {"openAnsiFile", bool(f.openAnsiFile)},
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},
@@ -87,11 +89,8 @@ void MainFrame::buildChildren() {
     client_ = new FrameClient(this);
     setCentralWidget(client_);
 
-    // The rebar's place: the toolbar, address bar, colour bar and close button bands go in here.
-    rebar_ = new QWidget(client_);
-    rebar_->setObjectName(QStringLiteral("59396")); // 0xE804
-    auto* bands = new QHBoxLayout(rebar_);
-    bands->setContentsMargins(0, 0, 0, 0);
+    // The rebar: the features put the toolbar, address bar, colour bar and close button into its bands.
+    rebar_ = new Rebar(client_);
     rebar_->hide();
 
     tabs_ = new ConnectionTabs(client_);
@@ -100,6 +99,7 @@ void MainFrame::buildChildren() {
     tabs_->setActiveTextColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     tabs_->setShape(options_.tabsAtBottom && !options_.buttonStyleTabs ? QTabBar::RoundedSouth
                                                                        : QTabBar::RoundedNorth);
+    tabs_->setButtonStyle(options_.buttonStyleTabs != 0);
     QFont ui = tabs_->font();
     ui.setPixelSize(12);
     tabs_->setFont(ui);
@@ -224,10 +224,14 @@ void MainFrame::layoutChildren() {
     const bool statusShown = full ? options_.fullScreenStatusBar : options_.showStatusBar;
     const bool tabsShown = full ? options_.fullScreenTabBar : options_.showTabBar;
 
-    // The bands: shown when any child band is; the height the rebar reports, plus 4.
-    bool anyBand = false;
-    for (QWidget* band : rebar_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        anyBand |= !band->isHidden();
+    // The bands by the flags of the present mode; the colour bar also whenever a document is current.
+    const TermConnection* c = list_.currentConnection;
+    rebar_->setBandShown(kMainToolbarBand, full ? options_.fullScreenMainToolbar : options_.showMainToolbar);
+    rebar_->setBandShown(kAddressBand, full ? options_.fullScreenAddressBar : options_.showAddressBar);
+    rebar_->setBandShown(kColourBarBand, (full ? options_.fullScreenAnsiToolbar : options_.showAnsiToolbar) ||
+                                             (c && c->isDocument()));
+    rebar_->setBandShown(kCloseButtonBand, full ? options_.fullScreenCloseButton : options_.showCloseButton);
+    const bool anyBand = rebar_->anyBandShown();
     rebar_->setVisible(anyBand);
     const int reported = anyBand ? rebar_->sizeHint().height() : 0;
     const int rebarHeight = reported > 0 ? reported + 4 : 0;

@@ -30,6 +30,7 @@ class SettingsCommands;
 struct AppOptions;
 struct ConnectionList;
 class ConnectionTabs;
+class Rebar;
 class GlobalHotkey;
 class StatusText;
 class TermView;
@@ -44,6 +45,10 @@ inline constexpr int kViewTimerMs = 1000;
 struct FrameFeatures {
     // View commands: true when the view takes `command`; it runs it only when `run`.
     std::function<bool(int command, bool run)> viewCommand;
+    // The ANSI editor's document commands, and those of the bars (colour bar, toolbar customisation),
+    // asked in the same way.
+    std::function<bool(int command, bool run)> documentCommand;
+    std::function<bool(int command, bool run)> barCommand;
     // The open request's ANSI file opener (false: no file it takes) and the address box's drop-down list.
     std::function<bool(const QString& path)> openAnsiFile;
     std::function<void(const QString& text)> addToAddressList;
@@ -89,7 +94,7 @@ public:
     TermView* view() const { return view_; }
     ConnectionTabs* tabStrip() const { return tabs_; }
     StatusText* statusText() const { return status_; }
-    QWidget* rebar() const { return rebar_; }
+    Rebar* rebar() const { return rebar_; }
     const std::vector<QPixmap>& stateIcons() const { return icons_; }
     AppOptions& options() { return options_; }
     const AppPaths& paths() const { return paths_; }
@@ -228,7 +233,7 @@ private:
     FrameFeatures features_;
 
     QWidget* client_ = nullptr;
-    QWidget* rebar_ = nullptr;
+    Rebar* rebar_ = nullptr;
     ConnectionTabs* tabs_ = nullptr;
     TermView* view_ = nullptr;
     StatusText* status_ = nullptr;

@@ -63,11 +63,15 @@ template <class Site> auto dbcsFlag(Site& s, int command) -> decltype(&s.dbcsMou
 void MainFrame::runCommand(int command) {
     if (locked() || exitDone_ || command == 0) return;
     if (features_.viewCommand && features_.viewCommand(command, true)) return;
+    if (features_.documentCommand && features_.documentCommand(command, true)) return;
+    if (features_.barCommand && features_.barCommand(command, true)) return;
     if (std::function<void()> action = frameAction(command)) action();
 }
 
 bool MainFrame::commandBuilt(int command) const {
     if (features_.viewCommand && features_.viewCommand(command, false)) return true;
+    if (features_.documentCommand && features_.documentCommand(command, false)) return true;
+    if (features_.barCommand && features_.barCommand(command, false)) return true;
     // Only asks whether there is an action; nothing runs.
     return static_cast<bool>(const_cast<MainFrame*>(this)->frameAction(command));
 }
@@ -201,6 +205,9 @@ bool MainFrame::commandEnabledByState(int command) const {
     case cmd::Disconnect:
     case cmd::ColourSend:
     case cmd::ColourSendMenu:
+    case cmd::ColourSendForeground:
+    case cmd::ColourSendBackground:
+    case cmd::ColourSendReset:
         return c && c->isConnected();
     case cmd::Paste:
     case cmd::SendTextFile:
@@ -213,6 +220,9 @@ bool MainFrame::commandEnabledByState(int command) const {
     case cmd::CopyAnsi:
         return c && hasSelection(*c);
     case cmd::InsertMode:
+    case cmd::SaveDocument: // a connection's address would name the file
+    case cmd::SaveDocumentAs:
+    case cmd::ClearDocument:
         return c && c->isDocument();
     default:
         return true;

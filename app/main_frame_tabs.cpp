@@ -1,6 +1,7 @@
 // MainFrame: the tab operations (add, switch, close, move, numbering) and the tab menu.
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
+#include "app/document_commands.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/status_text.h"
@@ -144,9 +145,13 @@ void MainFrame::closeCurrentTab() {
     const int position = tabs_->currentIndex();
     TermConnection* c = connectionAt(position);
     if (!c) return;
-    if ((c->isConnected() || c->isDocument()) && options_.confirmCloseConnected &&
-        !askOkCancel(this, QStringLiteral("確定關閉?")))
+    // A document with changes gets the question about them instead of the plain one.
+    if (c->isDocument() && c->modified) {
+        if (!askOkCancel(this, unsavedDocumentQuestion())) return;
+    } else if ((c->isConnected() || c->isDocument()) && options_.confirmCloseConnected &&
+               !askOkCancel(this, QStringLiteral("確定關閉?"))) {
         return;
+    }
     closeTabAt(positionOf(c));
 }
 

@@ -102,7 +102,7 @@ void SettingsCommands::applyOptionChanges(const AppOptions& before) {
         frame_.tabStrip()->setActiveTextColor(colorFromStored(o.activeTabTextColor));
         frame_.tabStrip()->update();
     }
-    if (c.historyLimit && cutAddressHistory) cutAddressHistory(usableHistoryLimit(o));
+    if (c.historyLimit && cutAddressHistory) cutAddressHistory();
     if (c.hotkey) frame_.registerGlobalHotkey(); // replaces the old grab; a refusal is not reported
     if (c.sound) sound_.stop();
     if (c.bellJumps) frame_.setBellJumps(o.switchToMessageTab != 0);

@@ -43,8 +43,9 @@ public:
     // Applies what changed between `before` and the live options.
     void applyOptionChanges(const AppOptions& before);
 
-    // The address bar's part of a changed historyLimit; empty: nothing to cut.
-    std::function<void(int limit)> cutAddressHistory;
+    // The address bar's part of a changed historyLimit (the bar reads the new limit itself); empty:
+    // nothing to cut.
+    std::function<void()> cutAddressHistory;
     // The desktop picture of the transparent background; empty: the platform's capture.
     std::function<QImage()> captureDesktop;
     // How long the window stays hidden before the desktop is captured.

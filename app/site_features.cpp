@@ -5,11 +5,16 @@
 #include "app/favourites_menu.h"
 #include "app/main_frame.h"
 #include "app/quick_connect_dialog.h"
+#include "app/rebar.h"
 #include "app/site_lines.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
 #include "sites/site_tree.h"
+#include "sites/ui/auto_reply_page.h"
+#include "sites/ui/options_sheet.h"
+#include "sites/ui/password_dialog.h"
 #include "sites/ui/site_list_dialog.h"
+#include "sites/ui/site_sheet.h"
 #include "term/connection_list.h"
 #include "view/term_view.h"
 
@@ -105,7 +110,18 @@ void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection
     c.treeSaved = [&frame, &f] {
         if (f.favourites) f.favourites->rebuild(frame.uiMenuBar());
     };
-    // The site options and automatic-reply pages join the sheet here once they exist.
+    // The pages the current connection's sheet shows, bound to the settings the site list writes.
+    c.addSitePages = [&frame](CSiteSheet& sheet, SiteSettings& settings) {
+        AppOptions& opt = frame.options();
+        const PasswordPrompt prompt = passwordPrompt(&sheet);
+        AutoReplyList replies;
+        if (!readRepliesForEditing(settings, replies, opt.masterPassword, prompt)) return false;
+        const SiteSettingsPages pages = addSiteSettingsPages(sheet, settings, replies, opt.masterPassword,
+                                                             prompt, frame.paths().keyboardDir);
+        sheet.addConfirmStep(pages.store);
+        sheet.addCancelStep(pages.cancel);
+        return true;
+    };
     CSiteListDlg dialog(std::move(c), selection, &frame);
     dialog.exec();
     if (remember) o.siteListSelection = dialog.closingSelection();
@@ -127,13 +143,14 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     a.currentAddress = [&frame] {
         const TermConnection* c = frame.connections().currentConnection;
         if (!c) return QString();
+        if (c->isDocument()) return QString::fromUtf8(c->address); // a file name
         std::string text = c->address;
         if (!c->isDocument() && c->port != "23" && !c->port.empty()) text += ":" + c->port;
         return big5ToQString(text);
     };
     a.runCommand = [&frame](int command) { frame.runCommand(command); };
     f.addressBar = new AddressBar(&o.historyLimit, configDir + kHistoryFileName, std::move(a), frame.rebar());
-    if (QLayout* bands = frame.rebar()->layout()) bands->addWidget(f.addressBar);
+    frame.rebar()->setBandChild(kAddressBand, f.addressBar); // the bar carries its own "位址：" label
     f.addressBar->setVisible(o.fullScreen ? o.fullScreenAddressBar : o.showAddressBar);
     f.addressBar->readHistory();
     frame.connections().recentConnections = f.addressBar->histories().connections;

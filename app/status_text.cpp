@@ -3,7 +3,8 @@
 #include "platform/qt_text.h"
 #include "term/term_connection.h"
 
-#include <QPainter>
+#include <QHBoxLayout>
+#include <QLabel>
 
 namespace velmo {
 
@@ -13,7 +14,8 @@ QString statusTextFor(const TermConnection* c) {
         return QStringLiteral("ANSI彩色編輯\t編輯模式：") +
                (c->screen.insertMode ? QStringLiteral("插入") : QStringLiteral("取代")) +
                QStringLiteral("\t檔案：") +
-               (c->address.empty() ? QStringLiteral("尚未儲存") : big5ToQString(c->address));
+               (c->address.empty() ? QStringLiteral("尚未儲存")
+                                   : QString::fromUtf8(c->address)); // a file name
     }
     const unsigned s = c->connectedSeconds;
     return QStringLiteral("\t連線時間：%1 小時 %2 分 %3 秒　　位址：%4")
@@ -26,20 +28,35 @@ QString statusTextFor(const TermConnection* c) {
 StatusText::StatusText(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("5"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(4, 0, 4, 0);
+    row_->setSpacing(16);
+    row_->addStretch(1);
 }
 
 void StatusText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    update();
+    const QStringList parts = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\t'));
+    while (labels_.size() < static_cast<size_t>(parts.size())) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        row_->insertWidget(static_cast<int>(labels_.size()), label);
+        labels_.push_back(label);
+    }
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        const bool used = i < static_cast<size_t>(parts.size());
+        labels_[i]->setText(used ? parts[static_cast<int>(i)] : QString());
+        // An empty part (the connection text starts with one) takes no room.
+        labels_[i]->setVisible(used && !parts[static_cast<int>(i)].isEmpty());
+    }
 }
 
-void StatusText::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect().adjusted(4, 0, -4, 0),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextSingleLine, text_);
+QStringList StatusText::parts() const {
+    QStringList out;
+    for (const QLabel* l : labels_)
+        if (!l->isHidden()) out << l->text();
+    return out;
 }
 
 } // namespace velmo

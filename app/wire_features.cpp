@@ -1,8 +1,12 @@
 #include "app/wire_features.h"
 
+#include "app/address_bar.h"
+#include "app/document_commands.h"
+#include "app/frame_bars.h"
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
 #include "app/phrase_commands.h"
+#include "app/settings_commands.h"
 #include "app/shell_commands.h"
 #include "app/site_features.h"
 #include "app/view_commands.h"
@@ -13,8 +17,12 @@ namespace velmo {
 void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     FrameFeatures& f = frame.features();
     f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
+    f.documentCommand = [&frame](int command, bool run) { return runDocumentCommand(frame, command, run); };
+    f.openAnsiFile = [&frame](const QString& path) { return loadAnsiFile(frame, path); };
+    installFrameBars(frame); // barCommand, captureBarLayout
     // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
     installSiteFeatures(frame, site);
+    frame.settingsCommands().cutAddressHistory = [&site] { site.addressBar->historyLimitChanged(); };
     // Phrases and the commands that reach the desktop: children of the frame, they live as long as it.
     auto* phrases = new PhraseCommands(frame);
     auto* shell = new ShellCommands(frame);
@@ -34,10 +42,7 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
 }
 
 const std::vector<std::string_view>& featuresNotBuilt() {
-    static const std::vector<std::string_view> names = {
-        "openAnsiFile",     // ANSI editor documents from files
-        "captureBarLayout", // toolbars and rebar bands
-    };
+    static const std::vector<std::string_view> names = {};
     return names;
 }
 

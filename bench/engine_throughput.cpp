@@ -1,5 +1,6 @@
 // Throughput of the telnet layer and interpreter on three kinds of host output, and the memory a full
-// scroll-back takes.
+// scroll-back takes. engine_libvterm.cpp runs libvterm over the same streams.
+#include "bench/engine_streams.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -13,57 +14,26 @@
 namespace {
 
 using namespace velmo;
+using namespace velmo::bench;
+
+// The shown connection of a window that paints nothing: the refresh step does all its work.
+struct ShownEvents : ConnectionEvents {
+    bool isCurrent(const TermConnection&) const override { return true; }
+};
 
 struct NullTransport : Transport {
     size_t send(const uint8_t*, size_t size) override { return size; }
 };
 
-const char kBig5Sample[] = "\xa4\xb5\xa4\xd1\xae\xf0\xad\xd4\xab\xdc\xa6\x6e\xa1\x41\xa7\xda\xad\xcc\xa5"
-                           "\x68\xa4\xbd\xb6\xe9\xb4\xb2\xa8\x42\xa1\x43"; // 今天氣候很好，我們去公園散步。
-
-std::string scrollingText() {
-    std::string s;
-    while (s.size() < (1u << 20)) {
-        for (int k = 0; k < 2; ++k) s += kBig5Sample;
-        s += " line " + std::to_string(s.size() % 997) + "\r\n";
-    }
-    return s;
-}
-
-std::string ansiArt() {
-    std::string s;
-    int n = 0;
-    while (s.size() < (1u << 20)) {
-        for (int row = 1; row <= 24; ++row) {
-            s += "\x1b[" + std::to_string(row) + ";1H";
-            for (int col = 0; col < 39; ++col, ++n) {
-                s += "\x1b[" + std::to_string(n % 2) + ";" + std::to_string(30 + n % 8) + ";" +
-                     std::to_string(40 + (n / 8) % 8) + "m";
-                s += "\xa1\xbd"; // a full block, two cells
-            }
-        }
-    }
-    return s;
-}
-
-std::string pageRepaints() {
-    std::string s;
-    while (s.size() < (1u << 20)) {
-        s += "\x1b[2J\x1b[H";
-        for (int row = 0; row < 24; ++row) {
-            s += "\x1b[1;33m[" + std::to_string(row) + "]\x1b[m ";
-            for (int k = 0; k < 2; ++k) s += kBig5Sample;
-            s += "\r\n";
-        }
-    }
-    return s;
-}
-
 void runStream(benchmark::State& state, const std::string& data) {
     TermConnection c;
     NullTransport transport;
+    ShownEvents events;
     c.state = Connected;
     c.transport = &transport;
+    c.events = &events;
+    c.settings.columns = kBenchColumns;
+    c.settings.rows = kBenchRows;
     c.settings.scrollbackLines = static_cast<int32_t>(state.range(0));
     allocateConnectionScreen(c);
     uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer

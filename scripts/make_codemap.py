@@ -5,7 +5,7 @@
 """
 import subprocess, re, os
 files = subprocess.run(['git','ls-files'],capture_output=True,text=True).stdout.split()
-groups = [('common/','Shared bottom layer (no Qt)'),('sites/ui/','Sites: dialogs (Qt)'),('sites/','Sites: file formats (no Qt)'),('term/','Terminal engine (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('widgets/','Shared widgets (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('scripts/','Scripts')]
+groups = [('common/','Shared bottom layer (no Qt)'),('sites/ui/','Sites: dialogs (Qt)'),('sites/','Sites: file formats (no Qt)'),('term/','Terminal engine (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('widgets/','Shared widgets (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('fuzz/','Fuzz targets'),('scripts/','Scripts')]
 # Top first. A file may include its own folder and the folders below it; scripts/check_layers.sh reads
 # this block back from CODEMAP.md.
 layers = ['app','sites/ui','widgets','view','platform','term','sites','common']
@@ -29,7 +29,7 @@ def desc(path):
 print('# Code map\n\nOne line per source file: what it holds. Read this before the code; keep it current.\n')
 print('## Layer order\n')
 print('Folders from the top down. A source file includes headers of its own folder and of folders below it,')
-print('never above; tools/, tests/ and bench/ stand on top of all of them. Folders from `term` down build')
+print('never above; tools/, tests/, bench/ and fuzz/ stand on top of all of them. Folders from `term` down build')
 print('without Qt. `bash scripts/check_layers.sh` enforces this (CI runs it).\n')
 print('```layers')
 for l in layers: print(l)

@@ -10,7 +10,7 @@ shift || true
 
 packages=(
   g++ cmake ninja-build pkg-config make
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   nettle-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libxkbcommon-dev
   qt6-translations-l10n

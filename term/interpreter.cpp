@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 namespace {
@@ -71,11 +74,28 @@ inline void copyCells(LineRef l, int x, const uint8_t* from, int n, uint8_t attr
     }
 }
 
+// The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
+// comes in long printable runs, so they are scanned 16 bytes at a time.
+inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi8(0x1F), iac = _mm_set1_epi8(static_cast<char>(kIac));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+        const auto stops =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, iac))));
+        if (stops) return p + __builtin_ctz(stops);
+        p += 16;
+    }
+#endif
+    while (p < end && *p >= 0x20 && *p != kIac) ++p;
+    return p;
+}
+
 // A run of printable bytes (0x20 .. 0xFE) starting at `p`; returns where the run ends. Outside document
 // insert mode every piece that fits on the line is stored with one copy and one dirty range.
 const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint8_t* end) {
-    const uint8_t* q = p;
-    while (q < end && *q >= 0x20 && *q != kIac) ++q;
+    const uint8_t* q = endOfPrintable(p, end);
 
     ScreenBuffer& b = c.screen;
     if (c.isDocument() && b.insertMode) {
@@ -83,6 +103,16 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         return q;
     }
     if (b.cursorX < 0) b.cursorX = 0;
+    const int x = b.cursorX;
+    if (q - p <= b.columns - x && cursorLineWritable(b)) {
+        // The common case: the whole run fits on the cursor line.
+        const int n = static_cast<int>(q - p);
+        LineRef l = b.line(b.cursorY);
+        copyCells(l, x, p, n, b.attr);
+        widenDirtyRange(l, x, x + n - 1);
+        b.cursorX = x + n;
+        return q;
+    }
     while (p < q) {
         if (!cursorLineWritable(b)) return q;
         if (b.cursorX >= b.columns) {
@@ -96,6 +126,7 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         LineRef l = b.line(b.cursorY);
         copyCells(l, x, p, n, b.attr);
         widenDirtyRange(l, x, x + n - 1);
+        noteDirtyLine(b, b.cursorY);
         b.cursorX = x + n;
         p += n;
     }
@@ -169,12 +200,32 @@ const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t*
             s.inEscape = false;
             s.bytes[length] = 0;
             // A sequence that overflowed has lost its final byte: what was stored is no command.
-            if (!s.overflowed) dispatchControlSequence(c, s.bytes, length);
+            if (!s.overflowed) dispatchControlSequence(c, s.bytes + 1, s.bytes + length - 1, ch);
             emptySequence(s);
             return p;
         }
     }
     s.length = length;
+    return p;
+}
+
+// ESC seen outside a sequence, `p` just after it. A sequence that lies whole in the run, and would not
+// overflow the sequence buffer, is carried out straight from the run; anything else is collected byte by
+// byte into the sequence buffer, with the same outcome.
+const uint8_t* escapeInRun(TermConnection& c, const uint8_t* p, const uint8_t* end) {
+    if (p < end) {
+        const uint8_t ch = *p;
+        if (ch == '[') {
+            // '[', the parameters and the final byte must fit in the buffer's kSequenceMaxBytes.
+            const uint8_t* limit = p + std::min<ptrdiff_t>(end - p, kSequenceMaxBytes);
+            if (const uint8_t* after = rememberedSgr(c.screen, p + 1, limit)) return after;
+            if (const uint8_t* after = controlSequenceInRun(c, p + 1, limit)) return after;
+        } else if (ch != kEsc && ch != kIac) {
+            dispatchEscape(c, ch);
+            return p + 1;
+        }
+    }
+    c.sequence.inEscape = true;
     return p;
 }
 
@@ -223,6 +274,8 @@ const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t*
             p = collectEscape(c, p, end);
         } else if (ch >= 0x20) {
             p = writePrintableRun(c, p, end);
+        } else if (ch == kEsc && c.sequence.length == 0) {
+            p = escapeInRun(c, p + 1, end);
         } else {
             ++p;
             controlByte(c, ch);

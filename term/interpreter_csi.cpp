@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 namespace {
@@ -15,16 +19,16 @@ bool isBlank(uint8_t b) {
 }
 
 // Decimal conversion as a C runtime's atoi does it (leading blanks, a sign, digits up to the first
-// other byte; nothing gives 0), but saturating instead of overflowing. The parameter text ends with
-// ';', which stops every loop here; `p` is left on the ';' that ends the piece.
-inline int parseParameter(const uint8_t*& p) {
-    while (isBlank(*p)) ++p;
+// other byte; nothing gives 0), but saturating instead of overflowing. Converts the piece starting at
+// `p` and leaves `p` on the ';' that ends it, or on `end`.
+inline int parseParameter(const uint8_t*& p, const uint8_t* end) {
+    while (p < end && isBlank(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     int64_t v = 0;
-    for (; static_cast<unsigned>(*p - '0') < 10; ++p)
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
         if (v <= INT_MAX) v = v * 10 + (*p - '0');
-    while (*p != ';') ++p;
+    while (p < end && *p != ';') ++p;
     v = std::min<int64_t>(v, INT_MAX);
     return static_cast<int>(negative ? -v : v);
 }
@@ -33,26 +37,55 @@ int atLeastOne(int v) {
     return v <= 0 ? 1 : v;
 }
 
-void selectGraphicRendition(ScreenBuffer& b, int n) {
-    if (n == 0) {
-        b.attr = kDefaultAttr;
-        b.reverseVideo = 0;
-    } else if (n == 1) {
-        b.attr |= kAttrBright;
-    } else if (n == 5) {
-        b.attr |= kAttrBlink;
-    } else if (n == 7) {
-        b.reverseVideo = 1;
-        const int fg = b.attr & kAttrForegroundMask, bg = (b.attr & kAttrBackgroundMask) >> 4;
-        b.attr = static_cast<uint8_t>((b.attr & (kAttrBright | kAttrBlink)) | (fg << 4) | bg);
-    } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
-        // While reversed, a foreground colour goes to the background field and the other way round.
-        const bool foreground = (n < 40) != (b.reverseVideo != 0);
-        const int colour = n % 10;
-        if (foreground)
-            b.attr = static_cast<uint8_t>((b.attr & ~kAttrForegroundMask) | colour);
-        else
-            b.attr = static_cast<uint8_t>((b.attr & ~kAttrBackgroundMask) | (colour << 4));
+// SGR 0 to 47 but 7 as attr = (attr & keep) | set, one pair for plain and one for reversed video: colour
+// changes come in every other sequence of ANSI art, and a table takes no branch on which one it is.
+struct SgrEffect {
+    uint8_t keep, set;
+    uint8_t keepReverse = 1; // 0 for SGR 0, which ends reverse video
+};
+
+struct SgrTable {
+    SgrEffect effect[2][48];
+};
+
+constexpr SgrTable makeSgrTable() {
+    SgrTable t{};
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        for (int n = 0; n < 48; ++n) {
+            SgrEffect e{0xFF, 0};
+            if (n == 0) {
+                e = {0, kDefaultAttr, 0};
+            } else if (n == 1) {
+                e.set = kAttrBright;
+            } else if (n == 5) {
+                e.set = kAttrBlink;
+            } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+                // While reversed, a foreground colour goes to the background field and the other way round.
+                const bool foreground = (n < 40) != (reversed != 0);
+                const int colour = n % 10;
+                if (foreground)
+                    e = {static_cast<uint8_t>(~kAttrForegroundMask), static_cast<uint8_t>(colour)};
+                else
+                    e = {static_cast<uint8_t>(~kAttrBackgroundMask), static_cast<uint8_t>(colour << 4)};
+            }
+            t.effect[reversed][n] = e;
+        }
+    }
+    return t;
+}
+
+constexpr SgrTable kSgr = makeSgrTable();
+
+// One SGR parameter, on a copy of the attribute and reverse flag held in registers for the sequence.
+inline void selectGraphicRendition(uint8_t& attr, uint8_t& reverseVideo, int n) {
+    if (n == 7) {
+        reverseVideo = 1;
+        const int fg = attr & kAttrForegroundMask, bg = (attr & kAttrBackgroundMask) >> 4;
+        attr = static_cast<uint8_t>((attr & (kAttrBright | kAttrBlink)) | (fg << 4) | bg);
+    } else if (static_cast<unsigned>(n) < 48) {
+        const SgrEffect e = kSgr.effect[reverseVideo != 0][n];
+        attr = static_cast<uint8_t>((attr & e.keep) | e.set);
+        reverseVideo &= e.keepReverse;
     }
 }
 
@@ -85,28 +118,9 @@ void setScrollRegion(ScreenBuffer& b, int p1, int p2) {
     b.scrollBottom = bottom;
 }
 
-} // namespace
-
-void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
+// Every final byte but 'm', with the first two parameters.
+void dispatchFinal(TermConnection& c, uint8_t final, int p1, int p2) {
     ScreenBuffer& b = c.screen;
-    const uint8_t final = text[length - 1];
-    // The parameter text after '[' always ends with ';'.
-    text[length - 1] = ';';
-    const uint8_t* p = text + 1;
-    const uint8_t* end = text + length;
-
-    if (final == 'm') {
-        while (p < end) {
-            selectGraphicRendition(b, parseParameter(p));
-            ++p;
-        }
-        return;
-    }
-
-    const int p1 = parseParameter(p);
-    ++p;
-    const int p2 = p < end ? parseParameter(p) : 0;
-
     switch (final) {
     case '@':
         insertChars(b, p1);
@@ -170,6 +184,194 @@ void dispatchControlSequence(TermConnection& c, uint8_t* text, int length) {
     default: // 'n' (no status report is ever sent) and everything else
         break;
     }
+}
+
+bool isFinal(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+// ANSI art repeats a few SGR sequences over and over. Without SGR 7 (which swaps the colour fields)
+// every SGR sequence maps attr to (attr & keep) | set, and reverse video either stays or ends; which
+// keep, set and ending depends on the parameter text and on whether reverse video is on at the start, not
+// on attr. So the outcome is remembered per parameter text of up to 8 bytes.
+struct SgrMemo {
+    uint64_t text = 0; // the parameter bytes, zero beyond length
+    uint8_t length = 0;
+    uint8_t reversedBefore = 0;
+    uint8_t keep = 0xFF, set = 0, reversedAfter = 0;
+    bool valid = false;
+};
+
+constexpr int kSgrMemoSlots = 256;
+
+// A pure function's memo, so one per thread serves every connection.
+thread_local SgrMemo sgrMemo[kSgrMemoSlots];
+
+// keep, set and the reverse flag after the pieces of `p` .. `end`, starting from reverseVideo =
+// `reversed`; false when a piece is 7.
+bool sgrEffectOf(const uint8_t* p, const uint8_t* end, uint8_t reversed, SgrMemo& m) {
+    uint8_t keep = 0xFF, set = 0;
+    for (;;) {
+        const int n = parseParameter(p, end);
+        if (n == 7) return false;
+        if (static_cast<unsigned>(n) < 48) {
+            const SgrEffect e = kSgr.effect[reversed != 0][n];
+            keep &= e.keep;
+            set = static_cast<uint8_t>((set & e.keep) | e.set);
+            reversed &= e.keepReverse;
+        }
+        if (p == end) break;
+        ++p;
+    }
+    m.keep = keep;
+    m.set = set;
+    m.reversedAfter = reversed;
+    return true;
+}
+
+} // namespace
+
+const uint8_t* rememberedSgr(ScreenBuffer& b, const uint8_t* params, const uint8_t* limit) {
+#if defined(__SSE2__)
+    if (limit - params < 16) return nullptr;
+    // Parameter bytes are all below 0x40; the first byte at or above it must be the final 'm'.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
+    const auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
+    if (!high) return nullptr;
+    const int length = __builtin_ctz(high);
+    if (length > 8 || params[length] != 'm') return nullptr;
+    uint64_t text;
+    std::memcpy(&text, params, 8);
+    if (length < 8) text &= (uint64_t{1} << (8 * length)) - 1;
+    const uint8_t reversed = b.reverseVideo;
+    const uint64_t h =
+        (text ^ (uint64_t{static_cast<uint8_t>(length)} << 56) ^ (uint64_t{reversed != 0} << 60)) *
+        0x9E3779B97F4A7C15ull;
+    SgrMemo& m = sgrMemo[h >> 56];
+    if (!m.valid || m.text != text || m.length != length || m.reversedBefore != reversed) {
+        if (!sgrEffectOf(params, params + length, reversed, m)) {
+            m.valid = false;
+            return nullptr; // SGR 7: the plain way
+        }
+        m.text = text;
+        m.length = static_cast<uint8_t>(length);
+        m.reversedBefore = reversed;
+        m.valid = true;
+    }
+    b.attr = static_cast<uint8_t>((b.attr & m.keep) | m.set);
+    b.reverseVideo = m.reversedAfter;
+    return params + length + 1;
+#else
+    (void)b;
+    (void)params;
+    (void)limit;
+    return nullptr;
+#endif
+}
+
+void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t* end, uint8_t final) {
+    ScreenBuffer& b = c.screen;
+    if (final == 'm') {
+        // Every piece counts, empty ones as 0: "" and ";" are one and two resets.
+        uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
+        for (;;) {
+            selectGraphicRendition(attr, reverseVideo, parseParameter(p, end));
+            if (p == end) break;
+            ++p;
+        }
+        b.attr = attr;
+        b.reverseVideo = reverseVideo;
+        return;
+    }
+
+    const int p1 = parseParameter(p, end);
+    int p2 = 0;
+    if (p < end) {
+        ++p;
+        p2 = parseParameter(p, end);
+    }
+    dispatchFinal(c, final, p1, p2);
+}
+
+const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit) {
+    // Hosts send digits and ';' only, nearly always: those are converted in the same pass that looks for
+    // the final byte, SGR acting on copies that are kept only if the final byte is 'm'.
+    ScreenBuffer& b = c.screen;
+    uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
+    int first[2] = {0, 0};
+    int pieces = 0;
+    const uint8_t* q = params;
+    auto finish = [&](uint8_t final, int n) {
+        if (final == 'm') {
+            selectGraphicRendition(attr, reverseVideo, n);
+            b.attr = attr;
+            b.reverseVideo = reverseVideo;
+        } else {
+            if (pieces < 2) first[pieces] = n;
+            dispatchFinal(c, final, first[0], first[1]);
+        }
+    };
+    // Pieces of at most two digits, taken whole while three bytes are left to look at.
+    while (limit - q >= 3) {
+        const uint8_t* piece = q;
+        const auto d0 = static_cast<unsigned>(q[0] - '0'), d1 = static_cast<unsigned>(q[1] - '0');
+        int n = 0;
+        if (d0 < 10) {
+            if (d1 >= 10) {
+                n = static_cast<int>(d0);
+                q += 1;
+            } else if (static_cast<unsigned>(q[2] - '0') >= 10) {
+                n = static_cast<int>(d0 * 10 + d1);
+                q += 2;
+            } else {
+                break;
+            }
+        }
+        const uint8_t ch = *q;
+        if (ch == ';') {
+            selectGraphicRendition(attr, reverseVideo, n);
+            if (pieces < 2) first[pieces] = n;
+            ++pieces;
+            ++q;
+        } else if (isFinal(ch)) {
+            finish(ch, n);
+            return q + 1;
+        } else {
+            q = piece; // the general loop below takes this piece afresh
+            break;
+        }
+    }
+    int64_t v = 0;
+    for (; q < limit; ++q) {
+        const uint8_t ch = *q;
+        const auto digit = static_cast<unsigned>(ch - '0');
+        if (digit < 10) {
+            if (v <= INT_MAX) v = v * 10 + digit;
+        } else if (ch == ';') {
+            const int n = static_cast<int>(std::min<int64_t>(v, INT_MAX));
+            selectGraphicRendition(attr, reverseVideo, n);
+            if (pieces < 2) first[pieces] = n;
+            ++pieces;
+            v = 0;
+        } else {
+            break;
+        }
+    }
+    if (q < limit && isFinal(*q)) {
+        finish(*q, static_cast<int>(std::min<int64_t>(v, INT_MAX)));
+        return q + 1;
+    }
+    // Anything else (blanks, signs, private markers, a control byte) goes the general way.
+    for (; q < limit; ++q) {
+        const uint8_t ch = *q;
+        if (isFinal(ch)) {
+            dispatchControlSequence(c, params, q, ch);
+            return q + 1;
+        }
+        if (ch == kIac) break;
+    }
+    return nullptr;
 }
 
 } // namespace velmo

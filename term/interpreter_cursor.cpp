@@ -99,8 +99,44 @@ void scrollView(TermConnection& c, int lines) {
     connectionEvents(c).viewScrolled(c);
 }
 
+namespace {
+
+// A document's whole buffer is its page: only the lines marked since the last refresh are visited, so a
+// key costs the same in a document of any length. A change marks the document modified.
+void refreshDocument(TermConnection& c) {
+    ScreenBuffer& b = c.screen;
+    ConnectionEvents& events = connectionEvents(c);
+    updateCaret(c);
+    const int from = std::max(b.dirtyLinesFrom, 0), to = std::min(b.dirtyLinesTo, b.scrollbackLines - 1);
+    for (int i = from; i <= to; ++i) {
+        LineRef l = b.line(i);
+        if (!l.dirty()) continue;
+        l.terminator() = 0;
+        l.hasLink() = events.lineHasLink(l.chars(), b.columns) ? 1 : 0;
+        c.modified = true;
+    }
+    if (!events.isCurrent(c)) return; // its marks wait for the full repaint when it becomes current
+    events.hideCaret(c);
+    for (int i = from; i <= to; ++i) {
+        LineRef l = b.line(i);
+        if (!l.dirty()) continue;
+        const int row = i - b.viewTop;
+        if (row >= 0 && row < b.rows) events.invalidateCells(c, row, l.dirtyFirst() - 1, l.dirtyLast() + 1);
+        std::memset(l.block() + b.columns + 1, 0, 4);
+    }
+    forgetDirtyLines(b);
+    events.updateNow(c);
+    events.showCaret(c);
+}
+
+} // namespace
+
 void refreshAfterRun(TermConnection& c) {
     ScreenBuffer& b = c.screen;
+    if (b.documentMode) {
+        refreshDocument(c);
+        return;
+    }
     ConnectionEvents& events = connectionEvents(c);
     updateCaret(c);
 
@@ -118,7 +154,9 @@ void refreshAfterRun(TermConnection& c) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;
         const int row = i - b.viewTop;
-        if (row >= 0 && row < b.rows) events.invalidateCells(c, row, l.dirtyFirst() - 1, l.dirtyLast() + 1);
+        // One column either side, for glyphs that spill over; erasing to the end marks `columns` already.
+        if (row >= 0 && row < b.rows)
+            events.invalidateCells(c, row, l.dirtyFirst() - 1, std::min(l.dirtyLast() + 1, b.columns));
         // dirty, dirtyFirst, dirtyLast and the reserved byte before them
         std::memset(l.block() + b.columns + 1, 0, 4);
     }

@@ -34,9 +34,17 @@ inline void emptySequence(SequenceCollector& s) {
     s.overflowed = false;
 }
 
-// A complete control sequence: `text` holds '[', the parameter bytes and the final byte, `length`
-// bytes in all (at least 2). The final byte is overwritten.
-void dispatchControlSequence(TermConnection& c, uint8_t* text, int length);
+// A complete control sequence ESC [ parameters final: the parameter bytes are params .. paramsEnd - 1
+// (pieces separated by ';').
+void dispatchControlSequence(TermConnection& c, const uint8_t* params, const uint8_t* paramsEnd,
+                             uint8_t final);
+// The same for a sequence read straight from a run: `params` follows ESC [, and the final byte must come
+// before `limit`. Returns the position after the final byte, or null (nothing done) when there is none
+// before `limit` or a 0xFF comes first.
+const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit);
+// The quick way for the SGR sequences ANSI art repeats (at most 8 parameter bytes, no SGR 7), tried first:
+// returns the position after the final 'm', or null (nothing done) for any other sequence.
+const uint8_t* rememberedSgr(ScreenBuffer& b, const uint8_t* params, const uint8_t* limit);
 
 // CR in a document: new line, blank line above, or split (insert mode decides).
 void documentCarriageReturn(TermConnection& c);

@@ -41,8 +41,29 @@ void rotateLinesUp(ScreenBuffer& b, int first, int last, int k) {
     reverseLines(b, first, last);
 }
 
+// How many line feeds ahead the block a full-screen line feed will reuse is fetched: enough to hide a
+// trip to memory behind the text written in between.
+constexpr int kPrefetchLines = 4;
+
 void prefetchBlock(const uint8_t* p, int columns) {
     for (int off = 0; off < lineBlockSize(columns); off += 64) __builtin_prefetch(p + off, 1);
+}
+
+// markWholeLine over the lines first .. last (valid indexes), walking the ring without a look-up per
+// line: a full-screen line feed marks every screen line.
+void markWholeLines(ScreenBuffer& b, int first, int last) {
+    if (first > last) return;
+    const int dirtyAt = b.columns + 2; // dirtyLast, dirtyFirst, dirty
+    const auto lastColumn = static_cast<uint8_t>(b.columns - 1);
+    uint8_t* const* slot = b.ring.data() + physical(b, first);
+    uint8_t* const* const ringEnd = b.ring.data() + b.scrollbackLines;
+    for (int i = first; i <= last; ++i) {
+        uint8_t* p = *slot + dirtyAt;
+        p[0] = lastColumn;
+        p[1] = 0;
+        p[2] = 1;
+        if (++slot == ringEnd) slot = b.ring.data();
+    }
 }
 
 bool validLine(const ScreenBuffer& b, int index) {
@@ -88,6 +109,9 @@ void allocateBuffer(ScreenBuffer& b) {
 
     b.chunks.clear();
     b.chunks.push_back(allocateBlocks(b.scrollbackLines, b.columns));
+    b.spareBlocks = nullptr;
+    b.spareCount = 0;
+    forgetDirtyLines(b);
     b.ring.assign(static_cast<size_t>(b.scrollbackLines), nullptr);
     b.ringStart = 0;
     uint8_t* p = b.chunks.back().get();
@@ -120,6 +144,7 @@ void markDirty(const ScreenBuffer& b, int index, int column) {
     if (!validLine(b, index)) return;
     LineRef l = b.line(index);
     auto c = static_cast<uint8_t>(std::clamp(column, 0, b.columns));
+    noteDirtyLine(b, index);
     if (!l.dirty()) {
         l.dirty() = 1;
         l.dirtyFirst() = l.dirtyLast() = c;
@@ -131,6 +156,7 @@ void markDirty(const ScreenBuffer& b, int index, int column) {
 
 void markWholeLine(const ScreenBuffer& b, int index) {
     if (!validLine(b, index)) return;
+    noteDirtyLine(b, index);
     LineRef l = b.line(index);
     l.dirty() = 1;
     l.dirtyFirst() = 0;
@@ -160,12 +186,12 @@ void lineFeed(ScreenBuffer& b) {
         clearLine(b, bottom);
         // Every line of the range moved and is marked. Older scroll-back lines were marked when they
         // passed, except those of the unmarked range, which moved up one with the rest.
-        for (int i = std::max(b.unmarkedFrom - 1, 0); i < b.unmarkedTo - 1; ++i) markWholeLine(b, i);
+        markWholeLines(b, std::max(b.unmarkedFrom - 1, 0), b.unmarkedTo - 2);
         b.unmarkedFrom = b.unmarkedTo = 0;
-        for (int i = std::max(b.firstScreenLine - 1, 0); i <= bottom; ++i) markWholeLine(b, i);
-        // The next oldest line is the one the next scroll reuses; with a long scroll-back it is far out
-        // of cache by now, so start fetching it.
-        prefetchBlock(b.lineBlock(0), b.columns);
+        markWholeLines(b, std::max(b.firstScreenLine - 1, 0), bottom);
+        // The oldest lines are the ones the next scrolls reuse; with a long scroll-back they are far out
+        // of cache by now, so start fetching them.
+        prefetchBlock(b.lineBlock(std::min(kPrefetchLines, n - 1)), b.columns);
     } else {
         rotateLinesUp(b, top, bottom, 1);
         clearLine(b, bottom);
@@ -339,22 +365,31 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
     b.rows = rows;
     b.scrollBottom = rows - 1;
 
-    std::vector<uint8_t*> lines(static_cast<size_t>(n), nullptr);
-    const int kept = std::min(n, oldN);
-    if (columns == oldC && n >= oldN) {
-        // Same width, growing (document growth): keep every block, add a batch for the new lines.
-        for (int i = 0; i < kept; ++i) lines[static_cast<size_t>(i)] = b.lineBlock(i);
-        if (n > oldN) {
-            b.chunks.push_back(allocateBlocks(n - oldN, columns));
-            uint8_t* p = b.chunks.back().get();
-            for (int i = oldN; i < n; ++i, p += lineBlockSize(columns)) {
-                lines[static_cast<size_t>(i)] = p;
-                clearBlock(p, columns);
+    if (columns == oldC && n >= oldN && b.ringStart == 0) {
+        // Same width, growing (document growth): every block stays where it is; the pointer array grows
+        // geometrically and the new lines come from the spare blocks.
+        if (b.ring.capacity() < static_cast<size_t>(n))
+            b.ring.reserve(std::min(std::max(static_cast<size_t>(n), 2 * b.ring.capacity()),
+                                    static_cast<size_t>(kMaxBufferLines)));
+        b.ring.resize(static_cast<size_t>(n), nullptr);
+        for (int i = oldN; i < n; ++i) {
+            if (b.spareCount == 0) {
+                const int batch = std::clamp(std::max(n - i, oldN), 1, kMaxBufferLines - i);
+                b.chunks.push_back(allocateBlocks(batch, columns));
+                b.spareBlocks = b.chunks.back().get();
+                b.spareCount = batch;
             }
+            uint8_t* p = b.spareBlocks;
+            b.spareBlocks += lineBlockSize(columns);
+            --b.spareCount;
+            b.ring[static_cast<size_t>(i)] = p;
+            clearBlock(p, columns);
         }
     } else {
         // Re-lay every kept line into one new batch of the new width. Only a width change re-lays the
         // line itself; otherwise the block moves as it is, marks and terminator included.
+        std::vector<uint8_t*> lines(static_cast<size_t>(n), nullptr);
+        const int kept = std::min(n, oldN);
         auto chunk = allocateBlocks(n, columns);
         uint8_t* p = chunk.get();
         const int common = std::min(oldC, columns);
@@ -373,9 +408,14 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
         }
         b.chunks.clear();
         b.chunks.push_back(std::move(chunk));
+        b.spareBlocks = nullptr;
+        b.spareCount = 0;
+        b.ring = std::move(lines);
+        b.ringStart = 0;
+        // Kept marks are not tracked through a re-lay: the next refresh looks at every line.
+        noteDirtyLine(b, 0);
+        noteDirtyLine(b, n - 1);
     }
-    b.ring = std::move(lines);
-    b.ringStart = 0;
 
     b.columns = columns;
     b.scrollbackLines = n;

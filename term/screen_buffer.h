@@ -83,7 +83,24 @@ struct ScreenBuffer {
     // (lines not marked since the buffer was laid out or since a page push) needs marking.
     int unmarkedFrom = 0, unmarkedTo = 0;
     std::vector<std::unique_ptr<uint8_t[]>> chunks; // line blocks, allocated a batch at a time
+    // Blocks of the newest chunk not yet in use: a growing document takes its new lines from here, and a
+    // new chunk is as large as the document, so growing to N lines allocates O(log N) times.
+    uint8_t* spareBlocks = nullptr;
+    int spareCount = 0;
+    // Every line marked since the last refresh lies in dirtyLinesFrom .. dirtyLinesTo (none when From >
+    // To), so a document's refresh walks only what changed, not the whole document.
+    mutable int dirtyLinesFrom = kMaxBufferLines;
+    mutable int dirtyLinesTo = -1;
 };
+
+inline void noteDirtyLine(const ScreenBuffer& b, int index) {
+    if (index < b.dirtyLinesFrom) b.dirtyLinesFrom = index;
+    if (index > b.dirtyLinesTo) b.dirtyLinesTo = index;
+}
+inline void forgetDirtyLines(const ScreenBuffer& b) {
+    b.dirtyLinesFrom = kMaxBufferLines;
+    b.dirtyLinesTo = -1;
+}
 
 // Creates all lines. Uses scrollbackLines, columns, rows and documentMode as set by the caller
 // (raised or clamped into their ranges first).

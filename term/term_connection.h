@@ -60,6 +60,9 @@ struct TermConnection {
     int selStartX = 0, selStartY = 0, selEndX = 0, selEndY = 0;
     uint8_t blockSelect = 0;
 
+    // A document changed since it was created, loaded or saved (set by the refresh step).
+    bool modified = false;
+
     unsigned connectedSeconds = 0;
     unsigned idleCounter = 0;
     std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h

@@ -42,26 +42,37 @@ COptionsSheet::COptionsSheet(AppOptions& edited, const std::string& keyboardDir,
     };
 }
 
+SiteSettingsPages addSiteSettingsPages(CPropertySheet& sheet, SiteSettings& edited,
+                                       const AutoReplyList& replies, std::string& masterPassword,
+                                       PasswordPrompt prompt, const std::string& keyboardDir) {
+    SiteSettingsPages pages;
+    CSitePage* site = pages.site = new CSitePage(keyboardDir, &sheet);
+    CAutoReplyPage* list = pages.replies = new CAutoReplyPage(masterPassword, &sheet);
+    sheet.addPage(site, QStringLiteral("站台選項"));
+    sheet.addPage(list, QStringLiteral("BBS自動回訊"));
+    site->load(edited);
+    list->load(replies);
+    QObject::connect(list, &CAutoReplyPage::editingChanged, &sheet, &CPropertySheet::setLocked);
+    // The pages are the sheet's children, so they live as long as anyone can press its buttons.
+    pages.store = [site, list, &edited, prompt = std::move(prompt)] {
+        SiteSettings stored = edited;
+        site->store(stored);
+        if (!list->store(stored, prompt)) return false;
+        edited = std::move(stored);
+        return true;
+    };
+    pages.cancel = [list] { list->cancel(); };
+    return pages;
+}
+
 CConnectionSettingsSheet::CConnectionSettingsSheet(SiteSettings& edited, const AutoReplyList& replies,
                                                    std::string& masterPassword, PasswordPrompt prompt,
                                                    const std::string& keyboardDir, QWidget* parent)
-    : CPropertySheet(connectionSheetCaption(), parent), edited_(edited), prompt_(std::move(prompt)) {
+    : CPropertySheet(connectionSheetCaption(), parent) {
     setObjectName(QStringLiteral("connectionSheet"));
-    site_ = new CSitePage(keyboardDir, this);
-    replies_ = new CAutoReplyPage(masterPassword, this);
-    addPage(site_, QStringLiteral("站台選項"));
-    addPage(replies_, QStringLiteral("BBS自動回訊"));
-    site_->load(edited_);
-    replies_->load(replies);
-    connect(replies_, &CAutoReplyPage::editingChanged, this, &CPropertySheet::setLocked);
-    onConfirm = [this] {
-        SiteSettings stored = edited_;
-        site_->store(stored);
-        if (!replies_->store(stored, prompt_)) return false;
-        edited_ = std::move(stored);
-        return true;
-    };
-    onCancel = [this] { replies_->cancel(); };
+    pages_ = addSiteSettingsPages(*this, edited, replies, masterPassword, std::move(prompt), keyboardDir);
+    onConfirm = pages_.store;
+    onCancel = pages_.cancel;
 }
 
 } // namespace velmo

@@ -1,11 +1,13 @@
 // The two sheets of the options commands: "Velmo 所有選項設定" (pages 102, 390 on defaultSite, 401,
-// 404) and "修改目前連線的設定值" (page 390 and the automatic-reply page). Both edit records the caller
+// 404) and "修改目前連線的設定值" (page 390 and the automatic-reply page), and those two pages as any
+// sheet that edits one site shows them (the site list's "站台設定" too). All edit records the caller
 // owns and copies back on OK; Cancel leaves the caller's records alone.
 #pragma once
 
 #include "sites/ui/property_sheet.h"
 #include "term/auto_reply.h"
 
+#include <functional>
 #include <string>
 
 namespace velmo {
@@ -40,6 +42,21 @@ private:
     CHyperLinkPage* links_ = nullptr;
 };
 
+// Page 390 and the automatic-reply page of one site, added to `sheet` (which they lock while a reply
+// is being edited). `replies` in notation (readRepliesForEditing).
+struct SiteSettingsPages {
+    CSitePage* site = nullptr;
+    CAutoReplyPage* replies = nullptr;
+    // OK: page 390 and the re-encoded list into `edited`. False, with `edited` untouched, when a
+    // protected reply needed the program password and it was refused.
+    std::function<bool()> store;
+    // Cancel: the program password goes back to what it was.
+    std::function<void()> cancel;
+};
+SiteSettingsPages addSiteSettingsPages(CPropertySheet& sheet, SiteSettings& edited,
+                                       const AutoReplyList& replies, std::string& masterPassword,
+                                       PasswordPrompt prompt, const std::string& keyboardDir);
+
 class CConnectionSettingsSheet : public CPropertySheet {
     Q_OBJECT
 public:
@@ -49,14 +66,11 @@ public:
                              PasswordPrompt prompt, const std::string& keyboardDir,
                              QWidget* parent = nullptr);
 
-    CSitePage* sitePage() const { return site_; }
-    CAutoReplyPage* autoReplyPage() const { return replies_; }
+    CSitePage* sitePage() const { return pages_.site; }
+    CAutoReplyPage* autoReplyPage() const { return pages_.replies; }
 
 private:
-    SiteSettings& edited_;
-    PasswordPrompt prompt_;
-    CSitePage* site_ = nullptr;
-    CAutoReplyPage* replies_ = nullptr;
+    SiteSettingsPages pages_;
 };
 
 } // namespace velmo

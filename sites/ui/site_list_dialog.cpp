@@ -378,7 +378,7 @@ bool CSiteListDlg::editSite(SiteNode& node, bool isNew) {
             return QStringLiteral("這裡已經有名為「%1」的站台，請換一個名稱。").arg(d.name);
         return {};
     };
-    if (context_.addSitePages) context_.addSitePages(sheet, settings);
+    if (context_.addSitePages && !context_.addSitePages(sheet, settings)) return false;
     const int result = context_.runSheet ? context_.runSheet(sheet) : sheet.exec();
     if (result != QDialog::Accepted) return false;
 

@@ -38,8 +38,10 @@ struct SiteListContext {
     std::function<void(const std::string& line, const std::string& treePrefix)> openSite;
     // After the files were written.
     std::function<void()> treeSaved;
-    // The pages after "連線" in the sheet of a site (its options, its automatic replies).
-    std::function<void(CSiteSheet& sheet, SiteSettings& settings)> addSitePages;
+    // The pages after "連線" in the sheet of a site (its options, its automatic replies), bound to the
+    // settings that OK then writes to the site's file. False: the site is not edited (the program
+    // password its replies need was refused).
+    std::function<bool(CSiteSheet& sheet, SiteSettings& settings)> addSitePages;
     // The drop menu over a folder: kDropIntoFolder, kDropAtPlace or 0 (dismissed). Empty: a popup menu.
     std::function<int(const QPoint& globalPos)> chooseDropPlace;
     // Runs the sheet; empty: exec(). Tests answer it here.

@@ -2,12 +2,9 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace velmo {
 
@@ -36,41 +33,36 @@ ConnectData CConnectPage::data() const {
     return d;
 }
 
-CSiteSheet::CSiteSheet(const ConnectData& data, const QStringList& hosts, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("站台設定"));
-    tabs_ = new QTabWidget(this);
-    connect_ = new CConnectPage(data, hosts, tabs_);
-    tabs_->addTab(connect_, QStringLiteral("連線"));
-    ok_ = new QPushButton(QStringLiteral("確定"), this);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    ok_->setDefault(true);
-    connect(ok_, &QPushButton::clicked, this, &CSiteSheet::accept);
-    connect(cancel_, &QPushButton::clicked, this, &CSiteSheet::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
-    layout->addLayout(buttons);
+CSiteSheet::CSiteSheet(const ConnectData& data, const QStringList& hosts, QWidget* parent)
+    : CPropertySheet(QStringLiteral("站台設定"), parent) {
+    connect_ = new CConnectPage(data, hosts, tabs());
+    addPage(connect_, QStringLiteral("連線"));
+    onConfirm = [this] { return confirm(); };
+    onCancel = [this] {
+        for (const auto& step : cancelSteps_) step();
+    };
 }
 
-void CSiteSheet::addPage(QWidget* page, const QString& title, std::function<void()> apply) {
-    tabs_->addTab(page, title);
-    if (apply) applies_.push_back(std::move(apply));
+void CSiteSheet::addConfirmStep(std::function<bool()> step) {
+    if (step) confirmSteps_.push_back(std::move(step));
 }
 
-void CSiteSheet::accept() {
+void CSiteSheet::addCancelStep(std::function<void()> step) {
+    if (step) cancelSteps_.push_back(std::move(step));
+}
+
+bool CSiteSheet::confirm() {
     if (check) {
         const QString problem = check(connect_->data());
         if (!problem.isEmpty()) {
-            tabs_->setCurrentWidget(connect_);
+            tabs()->setCurrentWidget(connect_);
             QMessageBox::warning(this, QStringLiteral("Velmo"), problem);
-            return;
+            return false;
         }
     }
-    for (const auto& apply : applies_) apply();
-    QDialog::accept();
+    for (const auto& step : confirmSteps_)
+        if (!step()) return false;
+    return true;
 }
 
 } // namespace velmo

@@ -2,7 +2,8 @@
 // pages other parts add after it (the site options and the automatic replies).
 #pragma once
 
-#include <QDialog>
+#include "sites/ui/property_sheet.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,8 +11,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QTabWidget;
 
 namespace velmo {
 
@@ -40,29 +39,26 @@ private:
     QLineEdit* name_ = nullptr;
 };
 
-class CSiteSheet : public QDialog {
+class CSiteSheet : public CPropertySheet {
     Q_OBJECT
 public:
     CSiteSheet(const ConnectData& data, const QStringList& hosts, QWidget* parent = nullptr);
 
     CConnectPage* connectPage() const { return connect_; }
-    QTabWidget* pages() const { return tabs_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    // A page after "連線"; `apply` runs on OK, after the connect page's data was accepted.
-    void addPage(QWidget* page, const QString& title, std::function<void()> apply = {});
+    // Steps of the pages after "連線", run on OK in the order added once the connect page's data was
+    // accepted; one that returns false keeps the sheet open and the steps after it do not run.
+    void addConfirmStep(std::function<bool()> step);
+    void addCancelStep(std::function<void()> step);
     // Asked on OK with the connect page's data: an empty text accepts it, any other text is shown and
     // the sheet stays open.
     std::function<QString(const ConnectData&)> check;
 
-    void accept() override;
-
 private:
+    bool confirm();
+
     CConnectPage* connect_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    std::vector<std::function<void()>> applies_;
+    std::vector<std::function<bool()>> confirmSteps_;
+    std::vector<std::function<void()>> cancelSteps_;
 };
 
 } // namespace velmo

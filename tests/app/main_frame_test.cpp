@@ -4,6 +4,7 @@
 #include "app/connection_tabs.h"
 #include "app/exit_log.h"
 #include "app/hotkey_dialog.h"
+#include "app/rebar.h"
 #include "app/status_text.h"
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
@@ -276,29 +277,32 @@ TEST_F(Frame, LayoutFollowsTheBarFlags) {
     openConnected({"a"});
     frame->resize(640, 480);
     QApplication::processEvents();
-    const int h = frame->centralWidget()->height(), w = frame->centralWidget()->width();
-    // The address band, shown by default, puts the rebar on top: its height plus 4.
-    ASSERT_TRUE(frame->rebar()->isVisible());
-    const int rebar = frame->rebar()->height();
-    EXPECT_EQ(rebar, frame->rebar()->sizeHint().height() + 4);
-    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, rebar, w, 26));
-    frame->runCommand(cmd::AddressBar); // hidden: no rebar
-    EXPECT_FALSE(frame->rebar()->isVisible());
-    EXPECT_EQ(frame->statusText()->geometry(), QRect(0, h - 18, w, 18));
-    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, 0, w, 26));
-    EXPECT_EQ(frame->view()->geometry(), QRect(0, 26, w, h - 26 - 18));
+    const int h0 = frame->centralWidget()->height(), w = frame->centralWidget()->width();
+    // The rebar gets its reported height + 4 above everything; the rest is laid out below it.
+    const int r = frame->rebar()->sizeHint().height() + 4;
+    ASSERT_GT(r, 4);
+    EXPECT_EQ(frame->rebar()->geometry(), QRect(0, 0, w, r));
+    const int h = h0 - r;
+    EXPECT_EQ(frame->statusText()->geometry(), QRect(0, h0 - 18, w, 18));
+    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, r, w, 26));
+    EXPECT_EQ(frame->view()->geometry(), QRect(0, r + 26, w, h - 26 - 18));
 
     frame->runCommand(cmd::TabsAtBottom); // the strip and the view change places
-    EXPECT_EQ(frame->view()->geometry(), QRect(0, 0, w, h - 26 - 18));
-    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, h - 18 - 26, w, 26));
+    EXPECT_EQ(frame->view()->geometry(), QRect(0, r, w, h - 26 - 18));
+    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, h0 - 18 - 26, w, 26));
     EXPECT_EQ(frame->commandChecked(cmd::TabsAtBottom), true);
 
     frame->runCommand(cmd::StatusBar);
     EXPECT_TRUE(frame->statusText()->isHidden());
-    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, h - 26, w, 26));
+    EXPECT_EQ(frame->tabStrip()->geometry(), QRect(0, h0 - 26, w, 26));
     EXPECT_EQ(frame->commandChecked(cmd::StatusBar), false);
     frame->runCommand(cmd::TabBar);
-    EXPECT_EQ(frame->view()->geometry(), QRect(0, 0, w, h));
+    EXPECT_EQ(frame->view()->geometry(), QRect(0, r, w, h));
+    // Without a band shown the rebar takes no room.
+    for (int bar : {cmd::MainToolbar, cmd::AddressBar, cmd::CloseButton, cmd::AnsiToolbar})
+        frame->runCommand(bar);
+    EXPECT_EQ(frame->view()->geometry(), QRect(0, 0, w, h0));
+    EXPECT_EQ(frame->commandChecked(cmd::MainToolbar), false);
 
     // Full-screen flags are separate.
     options.fullScreen = 1;
@@ -313,10 +317,20 @@ TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
         bool none, connected, document;
     };
     const Case cases[] = {
-        {cmd::Reconnect, false, true, true},     {cmd::Disconnect, false, true, false},
-        {cmd::Paste, false, true, true},         {cmd::AddFavourite, false, true, false},
-        {cmd::Copy, false, false, false},        {cmd::InsertMode, false, false, true},
-        {cmd::SiteSettings, false, true, false}, {cmd::Options, true, true, true},
+        {cmd::Reconnect, false, true, true},
+        {cmd::Disconnect, false, true, false},
+        {cmd::Paste, false, true, true},
+        {cmd::AddFavourite, false, true, false},
+        {cmd::Copy, false, false, false},
+        {cmd::InsertMode, false, false, true},
+        {cmd::SiteSettings, false, true, false},
+        {cmd::Options, true, true, true},
+        // Saving a connection would write a file named after its address.
+        {cmd::SaveDocument, false, false, true},
+        {cmd::SaveDocumentAs, false, false, true},
+        {cmd::ClearDocument, false, false, true},
+        {cmd::ColourSendForeground, false, true, false},
+        {cmd::NewDocument, true, true, true},
     };
     auto check = [&](int which) {
         for (const Case& k : cases) {

@@ -442,6 +442,117 @@ TEST(InterpreterTest, EveryBellIsReported) {
     EXPECT_EQ(f.rowText(0), "ab");
 }
 
+// Whole runs go through the bulk paths (printable runs scanned in blocks, control sequences carried out
+// straight from the run); one byte per call forces every byte through sequence collection. Both must
+// leave the same buffer, byte for byte, marks included, and send the same replies.
+std::string wholeState(const TermFixture& f) {
+    const ScreenBuffer& b = f.c.screen;
+    std::string s;
+    for (int i = 0; i < b.scrollbackLines; ++i)
+        s.append(reinterpret_cast<const char*>(b.lineBlock(i)),
+                 static_cast<size_t>(lineBlockSize(b.columns)));
+    for (int v : {b.cursorX, b.cursorY, b.savedX, b.savedY, b.scrollTop, b.scrollBottom, b.viewTop,
+                  int{b.attr}, int{b.savedAttr}, int{b.reverseVideo}, int{b.insertMode},
+                  int{f.c.sequence.inEscape}, f.c.sequence.length, int{f.c.sequence.overflowed}})
+        s += std::to_string(v) + ",";
+    s.append(reinterpret_cast<const char*>(f.c.sequence.bytes), static_cast<size_t>(f.c.sequence.length));
+    return s + "|" + f.transport.sent + "|" + std::to_string(f.events.bells);
+}
+
+TEST(InterpreterTest, BulkPathsMatchByteAtATimeFeeding) {
+    const char* pieces[] = {"\x1b[1;31;44m",
+                            "\x1b[m",
+                            "\x1b[;m",
+                            "\x1b[7m",
+                            "\x1b[32m",
+                            "\x1b[0;1;5;7;30;47;39;38;22m",
+                            "\x1b[100;200m",
+                            "\x1b[01;031;0044m",
+                            "\x1b[ 1;+3;-2m",
+                            "\x1b[3;;4;m",
+                            "\x1b[2J",
+                            "\x1b[H",
+                            "\x1b[5;10r",
+                            "\x1b[K",
+                            "\x1b[1K",
+                            "\x1b[2K",
+                            "\x1b[3@",
+                            "\x1b[2P",
+                            "\x1b[4h",
+                            "\x1b[4l",
+                            "\x1b[L",
+                            "\x1b[2M",
+                            "\x1b[E",
+                            "\x1b[10;20H",
+                            "\x1b[12;345;6789H",
+                            "\x1b[s",
+                            "\x1b[u",
+                            "\x1b"
+                            "7",
+                            "\x1b"
+                            "8",
+                            "\x1b"
+                            "D",
+                            "\x1b"
+                            "M",
+                            "\x1b\x1b[1m",
+                            "\x1b[1\r5m",
+                            "\x1b[?25l",
+                            "\x1b[99999999999;5H",
+                            "\xff\xfd\x18",
+                            "\xff\xfa\x18\x01\xff\xf0",
+                            "\xa4\xa4\xa1\xbd",
+                            "\r\n",
+                            "\b",
+                            "\t",
+                            "\a",
+                            "\x1b[",
+                            ";",
+                            "7",
+                            "m"};
+    std::mt19937 random(31337);
+    auto pick = [&](int low, int high) {
+        return low + static_cast<int>(random() % unsigned(high - low + 1));
+    };
+    for (int round = 0; round < 40; ++round) {
+        const Geometry g{pick(40, 160), pick(24, 64), pick(24, 300), round % 5 == 4};
+        const auto source = g.document       ? RunSource::Document
+                            : round % 5 == 3 ? RunSource::LocalEcho
+                                             : RunSource::Received;
+        std::string bytes;
+        while (bytes.size() < 6000) {
+            const int kind = pick(0, 9);
+            if (kind < 5) {
+                bytes += pieces[random() % std::size(pieces)];
+            } else if (kind < 8) {
+                for (int n = pick(1, 200); n > 0; --n) bytes += static_cast<char>(pick(0x20, 0xFE));
+            } else if (kind == 8) { // around the longest sequence the buffer takes
+                bytes += "\x1b[";
+                for (int n = pick(58, 64); n > 0; --n) bytes += "0123456789;"[random() % 11];
+                bytes += "mHK@"[random() % 4];
+            } else {
+                bytes += static_cast<char>(random());
+            }
+        }
+        TermFixture whole(g), single(g);
+        for (TermFixture* f : {&whole, &single}) {
+            f->events.current = false; // the refresh step then leaves the marks alone
+            f->c.settings.autoWrap = static_cast<uint8_t>(round % 2);
+            f->c.settings.localEcho = static_cast<uint8_t>(round % 3 == 0);
+        }
+        auto feed = [&](TermFixture& f, std::string_view piece) {
+            if (source == RunSource::Received)
+                f.receive(piece);
+            else
+                f.interpretBytes(piece, source);
+        };
+        for (size_t at = 0; at < bytes.size(); at += 4096)
+            feed(whole, std::string_view(bytes).substr(at, 4096));
+        for (size_t at = 0; at < bytes.size(); ++at) feed(single, std::string_view(bytes).substr(at, 1));
+        ASSERT_EQ(wholeState(whole), wholeState(single)) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The refresh step.
 
@@ -465,6 +576,25 @@ TEST(InterpreterTest, RefreshInvalidatesDirtyRangesAndClearsThem) {
     f.events.invalidated.clear();
     f.receive("d");
     EXPECT_EQ(f.events.invalidated, (std::vector<Cells>{{5, 0, 2}})) << "the next run starts clean";
+}
+
+// Erasing or shifting to the end of the line marks column `columns`; the repaint still stops at the last
+// column the view has, `columns`, never one further.
+TEST(InterpreterTest, RefreshStopsAtTheLineEndAfterEraseInsertAndDelete) {
+    using Cells = RecordingEvents::Cells;
+    const struct {
+        const char* sequence;
+        Cells expected;
+    } cases[] = {
+        {"K", {3, -1, 80}}, {"1K", {3, -1, 80}}, {"2K", {3, -1, 80}}, {"@", {3, -1, 80}}, {"2P", {3, 9, 80}},
+    };
+    for (const auto& c : cases) {
+        TermFixture f;
+        f.receive(csi("4;11H"));
+        f.events.invalidated.clear();
+        f.receive(csi(c.sequence));
+        EXPECT_EQ(f.events.invalidated, std::vector<Cells>{c.expected}) << c.sequence;
+    }
 }
 
 TEST(InterpreterTest, RefreshOfABackgroundConnectionKeepsTheMarks) {

@@ -1,0 +1,252 @@
+#include "app/color_bar.h"
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "sites/options.h"
+#include "term/connection_list.h"
+#include "term/sender.h"
+#include "view/ansi_document.h"
+#include "view/ansi_export.h"
+#include "view/term_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QWidgetAction>
+
+namespace velmo {
+
+namespace {
+
+QColor qColour(uint32_t ref) {
+    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+constexpr int kColourItemWidth = 50, kColourItemHeight = 16;
+constexpr int kFirstColourItem = 10;
+
+QPixmap swatch(uint32_t ref) {
+    QPixmap p(kColourItemWidth, kColourItemHeight);
+    p.fill(qColour(ref));
+    return p;
+}
+
+} // namespace
+
+std::string colourSendText(ColourSend kind, int foreground, int background, bool blink,
+                           std::string_view escReplacement) {
+    std::string out = escReplacement.empty() ? std::string("\x1b") : std::string(escReplacement);
+    out += '[';
+    const int fg = std::clamp(foreground, 0, 15), bg = background & 7;
+    switch (kind) {
+    case ColourSend::Full: {
+        const uint8_t to = colourBarAttribute(fg, bg, blink);
+        const auto from = static_cast<uint8_t>(~to & (kAttrForegroundMask | kAttrBackgroundMask));
+        out += sgrDelta(from, to).substr(2); // without its ESC "["
+        break;
+    }
+    case ColourSend::ForegroundOnly:
+        if (blink) out += "5;";
+        if (fg >= 8) out += "1;";
+        out += std::to_string(30 + (fg & 7)) + "m";
+        break;
+    case ColourSend::BackgroundOnly:
+        out += std::to_string(40 + bg) + "m";
+        break;
+    case ColourSend::Reset:
+        out += "m";
+        break;
+    }
+    return out;
+}
+
+bool captionIsBlack(uint32_t ref) {
+    return (ref & 0xFF) > 128 || ((ref >> 8) & 0xFF) > 128 || ((ref >> 16) & 0xFF) > 128;
+}
+
+ColourBarButton::ColourBarButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
+    setText(caption);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ColourBarButton::setColour(uint32_t colorRef) {
+    colour_ = colorRef;
+    update();
+}
+
+QSize ColourBarButton::sizeHint() const {
+    return {std::max(fontMetrics().horizontalAdvance(text().left(2)) + 16, 40), 22};
+}
+
+void ColourBarButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    opt.initFrom(this);
+    opt.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    p.fillRect(rect(), qColour(colour_));
+    p.drawPrimitive(QStyle::PE_Frame, opt);
+    if (isDown()) {
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    p.setPen(captionIsBlack(colour_) ? Qt::black : Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, text().left(2));
+}
+
+ColorBar::ColorBar(MainFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+    setObjectName(QStringLiteral("143"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(2);
+    foregroundButton_ = new ColourBarButton(QStringLiteral("前景"), this);
+    foregroundButton_->setObjectName(QStringLiteral("328"));
+    backgroundButton_ = new ColourBarButton(QStringLiteral("背景"), this);
+    backgroundButton_->setObjectName(QStringLiteral("329"));
+    blinkBox_ = new QCheckBox(QStringLiteral("閃爍"), this);
+    blinkBox_->setObjectName(QStringLiteral("330"));
+    blinkBox_->setFocusPolicy(Qt::NoFocus);
+    sendButton_ = new QPushButton(QStringLiteral("送出"), this);
+    sendButton_->setObjectName(QStringLiteral("331"));
+    sendButton_->setFocusPolicy(Qt::NoFocus);
+    arrowButton_ = new QPushButton(QStringLiteral("▼"), this);
+    arrowButton_->setObjectName(QStringLiteral("332"));
+    arrowButton_->setFocusPolicy(Qt::NoFocus);
+    arrowButton_->setFixedWidth(16);
+    for (QWidget* w : std::initializer_list<QWidget*>{foregroundButton_, backgroundButton_, blinkBox_,
+                                                      sendButton_, arrowButton_})
+        row->addWidget(w);
+
+    auto route = [this](QAbstractButton* b, int id) {
+        connect(b, &QAbstractButton::clicked, this, [this, id] { frame_.runCommand(id); });
+    };
+    route(foregroundButton_, cmd::ColourForeground);
+    route(backgroundButton_, cmd::ColourBackground);
+    route(blinkBox_, cmd::ColourBlink);
+    route(sendButton_, cmd::ColourSend);
+    route(arrowButton_, cmd::ColourSendMenu);
+
+    sendMenu_ = new QMenu(this);
+    auto addSend = [this](const QString& text, int id) {
+        QAction* a = sendMenu_->addAction(text);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { frame_.runCommand(id); });
+    };
+    addSend(QStringLiteral("只送出前景色彩"), cmd::ColourSendForeground);
+    addSend(QStringLiteral("只送出背景色彩"), cmd::ColourSendBackground);
+    addSend(QStringLiteral("送出色彩還原碼"), cmd::ColourSendReset);
+    connect(sendMenu_, &QMenu::aboutToShow, this, [this] { frame_.updateMenu(sendMenu_); });
+
+    const uint32_t* table = frame_.options().colorTable;
+    foregroundButton_->setColour(table[foreground_]);
+    backgroundButton_->setColour(table[background_]);
+    updateControls();
+}
+
+uint8_t ColorBar::attribute() const {
+    return colourBarAttribute(foreground_, background_, blink_);
+}
+
+bool ColorBar::command(int id, bool run) {
+    switch (id) {
+    case cmd::ColourForeground:
+        if (run) popupColours(true);
+        return true;
+    case cmd::ColourBackground:
+        if (run) popupColours(false);
+        return true;
+    case cmd::ColourBlink:
+        if (run) toggleBlink();
+        return true;
+    case cmd::ColourSend:
+        if (run) send(ColourSend::Full);
+        return true;
+    case cmd::ColourSendMenu:
+        if (run) popupSendMenu();
+        return true;
+    case cmd::ColourSendForeground:
+        if (run) send(ColourSend::ForegroundOnly);
+        return true;
+    case cmd::ColourSendBackground:
+        if (run) send(ColourSend::BackgroundOnly);
+        return true;
+    case cmd::ColourSendReset:
+        if (run) send(ColourSend::Reset);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ColorBar::popupColours(bool foreground) {
+    QMenu menu(this);
+    const int count = foreground ? kColorTableSize : 8;
+    const uint32_t* table = frame_.options().colorTable;
+    for (int i = 0; i < count; ++i) {
+        QAction* a = menu.addAction(QIcon(swatch(table[i])), QString());
+        a->setData(kFirstColourItem + i);
+    }
+    menu.setStyleSheet(QStringLiteral("QMenu::icon { width: 50px; } QMenu::item { padding: 1px; }"));
+    QWidget* under = foreground ? static_cast<QWidget*>(foregroundButton_) : backgroundButton_;
+    QAction* chosen = menu.exec(under->mapToGlobal(QPoint(0, under->height())));
+    if (!chosen) return;
+    const int index = chosen->data().toInt() - kFirstColourItem;
+    if (foreground)
+        chooseForeground(index);
+    else
+        chooseBackground(index);
+}
+
+void ColorBar::afterChoice() {
+    frame_.activateWindow();
+    frame_.view()->setFocus();
+}
+
+void ColorBar::chooseForeground(int index) {
+    foreground_ = std::clamp(index, 0, kColorTableSize - 1);
+    foregroundButton_->setColour(frame_.options().colorTable[foreground_]);
+    afterChoice();
+    if (TermConnection* c = frame_.connections().currentConnection)
+        applyColourToDocument(*c, ColourPart::Foreground, attribute());
+}
+
+void ColorBar::chooseBackground(int index) {
+    background_ = std::clamp(index, 0, 7);
+    backgroundButton_->setColour(frame_.options().colorTable[background_]);
+    afterChoice();
+    if (TermConnection* c = frame_.connections().currentConnection)
+        applyColourToDocument(*c, ColourPart::Background, attribute());
+}
+
+void ColorBar::toggleBlink() {
+    blink_ = !blink_;
+    blinkBox_->setChecked(blink_);
+    frame_.view()->setFocus();
+    if (TermConnection* c = frame_.connections().currentConnection)
+        applyColourToDocument(*c, ColourPart::Blink, attribute());
+}
+
+void ColorBar::popupSendMenu() {
+    sendMenu_->exec(sendButton_->mapToGlobal(QPoint(0, sendButton_->height())));
+    afterChoice();
+}
+
+void ColorBar::send(ColourSend kind) {
+    TermConnection* c = frame_.connections().currentConnection;
+    if (!c || !c->isConnected()) return;
+    afterChoice();
+    sendData(*c, colourSendText(kind, foreground_, background_, blink_, c->settings.escReplacement));
+}
+
+void ColorBar::updateControls() {
+    const TermConnection* c = frame_.connections().currentConnection;
+    const bool connected = c && c->isConnected();
+    sendButton_->setEnabled(connected);
+    arrowButton_->setEnabled(connected);
+    blinkBox_->setChecked(blink_);
+}
+
+} // namespace velmo

@@ -1,0 +1,63 @@
+// The rebar (control 0xE804): the bands of the main window's top, a list in the order the user sees.
+// Bands 1 main toolbar, 2 address box, 3 colour bar, 4 close-connection toolbar; each has a child, an
+// optional label, its style bits and width. A band whose style has kBandBreak starts a new row. The saved
+// layout (AppOptions.rebarBands) is captured from and applied to this list.
+#pragma once
+
+#include "sites/options.h"
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QGridLayout;
+
+namespace velmo {
+
+inline constexpr int kMainToolbarBand = 1, kAddressBand = 2, kColourBarBand = 3, kCloseButtonBand = 4;
+// Band style bits, as the platform's rebar stores them.
+inline constexpr uint32_t kBandBreak = 0x01, kBandFixedBitmap = 0x20, kBandGripperAlways = 0x80;
+
+struct Band {
+    int id = 0;
+    QWidget* child = nullptr; // null: the band's feature has not put anything here
+    QString label;
+    uint32_t style = kBandFixedBitmap | kBandGripperAlways;
+    int width = 0;     // 0: the child's own width
+    bool shown = true; // by the bar flags of the present mode
+};
+
+// Which saved entries apply, in order: ids outside 1 .. 4 and repeated ids are skipped (a damaged
+// options file must not move a band twice or invent one).
+std::vector<SavedBand> usableSavedBands(const SavedBand (&saved)[kRebarBandCount]);
+
+class Rebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit Rebar(QWidget* parent = nullptr);
+
+    // Creates the four bands in creation order, all without a child.
+    const std::vector<Band>& bands() const { return bands_; }
+    int positionOf(int id) const;
+    void setBandChild(int id, QWidget* child, const QString& label = {});
+    QWidget* bandChild(int id) const;
+    void setBandShown(int id, bool shown);
+    bool bandShown(int id) const; // shown and has a child
+    bool anyBandShown() const;
+    // Moves the band with `id` to `position`.
+    void moveBand(int id, int position);
+
+    void applyLayout(const SavedBand (&saved)[kRebarBandCount]);
+    void captureLayout(SavedBand (&saved)[kRebarBandCount]) const;
+
+    QSize sizeHint() const override;
+
+private:
+    void relayout();
+    Band* find(int id);
+    std::vector<Band> bands_;
+    QGridLayout* grid_ = nullptr;
+    std::vector<QWidget*> labels_;
+};
+
+} // namespace velmo

@@ -1,0 +1,278 @@
+// The ANSI editor's commands in the main frame, the colour bar, the main toolbar and the rebar's band
+// layout; dialogs and questions are answered from a timer.
+#include "app/color_bar.h"
+#include "app/command_ids.h"
+#include "app/connection_tabs.h"
+#include "app/document_commands.h"
+#include "app/main_toolbar.h"
+#include "app/rebar.h"
+#include "app/status_text.h"
+#include "sites/file_io.h"
+#include "term/sender.h"
+#include "tests/app/frame_fixture.h"
+#include "tests/app/modal_driver.h"
+#include "view/ansi_document.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QToolBar>
+
+namespace velmo {
+namespace {
+
+using test::FrameFixture;
+using test::ModalDriver;
+
+struct Documents : FrameFixture {
+    Documents() {
+        options.numberTabs = 0;
+        options.buttonStyleTabs = 0;
+        makeFrame();
+    }
+    std::string file(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    static ModalDriver::Action chooseFile(const std::string& path) {
+        return [path](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            d->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(d, "accept");
+        };
+    }
+    TermConnection* current() const { return list.currentConnection; }
+};
+
+TEST_F(Documents, NewSaveAsThenSaveWritesTheFileWithoutAskingAgain) {
+    frame->runCommand(cmd::NewDocument);
+    TermConnection* c = current();
+    ASSERT_TRUE(c && c->isDocument());
+    EXPECT_EQ(frame->tabText(0), QStringLiteral("ANSI彩色編輯"));
+    EXPECT_EQ(frame->statusText()->parts(),
+              (QStringList{"ANSI彩色編輯", "編輯模式：插入", "檔案：尚未存檔"}));
+    EXPECT_TRUE(frame->rebar()->bandShown(kColourBarBand));
+    sendData(*c, "\x1b[1;31mred\x1b[m text");
+
+    const std::string path = file("新檔.ans"); // the system's file names, UTF-8
+    {
+        ModalDriver driver({chooseFile(path)});
+        frame->runCommand(cmd::SaveDocument); // not saved yet: asks for a name
+        ASSERT_EQ(driver.seen.size(), 1u);
+    }
+    // Save as writes every line of the buffer, blank ones included.
+    std::string blankLines;
+    for (int i = 1; i < c->screen.scrollbackLines; ++i) blankLines += "\r\n";
+    EXPECT_EQ(readWholeFile(path).value_or(""), "\x1b[m\x1b[1;31mred\x1b[m text" + blankLines);
+    EXPECT_EQ(c->address, path);
+    EXPECT_FALSE(c->modified);
+    EXPECT_EQ(frame->tabText(0), QStringLiteral("新檔.ans"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("新檔.ans - Velmo"));
+    EXPECT_EQ(frame->statusText()->parts().back(), QStringLiteral("檔案：") + QString::fromStdString(path));
+
+    sendData(*c, "!");
+    {
+        ModalDriver driver;
+        frame->runCommand(cmd::SaveDocument);
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    // Save drops the blank lines at the end.
+    EXPECT_EQ(readWholeFile(path).value_or(""), "\x1b[m\x1b[1;31mred\x1b[m text!");
+}
+
+TEST_F(Documents, SaveFailureIsShownAndKeepsTheDocumentModified) {
+    frame->runCommand(cmd::NewDocument);
+    TermConnection* c = current();
+    sendData(*c, "x");
+    c->address = file("no such folder/a.ans");
+    ModalDriver driver({test::pressButton(QMessageBox::Ok)});
+    frame->runCommand(cmd::SaveDocument);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_TRUE(driver.seen[0].text.startsWith(QStringLiteral("無法儲存檔案")));
+    EXPECT_TRUE(c->modified);
+}
+
+TEST_F(Documents, OpenRequestLoadsAnAnsFileAndAMissingOneIsAnAddress) {
+    const std::string path = file("art.ans");
+    ASSERT_TRUE(writeFileAtomically(path, "\x1b[1;33;44mBBS\x1b[m\n\xa4\xa4\xa4\xe5\n"));
+    frame->openRequest(QString::fromStdString(path));
+    TermConnection* c = current();
+    ASSERT_TRUE(c && c->isDocument());
+    EXPECT_EQ(c->name, "art.ans");
+    EXPECT_EQ(c->address, path);
+    EXPECT_EQ(c->screen.line(0).attrs()[0], 0x4B);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->screen.line(1).chars()), 4), "\xa4\xa4\xa4\xe5");
+    EXPECT_FALSE(c->modified);
+    EXPECT_FALSE(loadAnsiFile(*frame, QString::fromStdString(file("missing.ans"))));
+    EXPECT_EQ(frame->tabCount(), 1);
+}
+
+TEST_F(Documents, OpenDialogLoadsEveryChosenFile) {
+    for (const char* n : {"one.ans", "two.txt"}) ASSERT_TRUE(writeFileAtomically(file(n), n));
+    ModalDriver driver({[&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->setDirectory(QString::fromStdString(file("")));
+        d->selectFile(QStringLiteral("\"one.ans\" \"two.txt\""));
+        QMetaObject::invokeMethod(d, "accept");
+    }});
+    frame->runCommand(cmd::OpenDocument);
+    EXPECT_EQ(tabTexts(), (std::vector<QString>{"one.ans", "two.txt"}));
+}
+
+TEST_F(Documents, ClosingAModifiedDocumentAsksFirst) {
+    options.confirmCloseConnected = 0;
+    frame->runCommand(cmd::NewDocument);
+    frame->runCommand(cmd::CloseTab); // unchanged: no question
+    EXPECT_EQ(frame->tabCount(), 0);
+
+    frame->runCommand(cmd::NewDocument);
+    sendData(*current(), "work");
+    {
+        ModalDriver driver({test::pressButton(QMessageBox::Cancel)});
+        frame->runCommand(cmd::CloseTab);
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].text, unsavedDocumentQuestion());
+    }
+    EXPECT_EQ(frame->tabCount(), 1);
+    {
+        ModalDriver driver({test::pressButton(QMessageBox::Ok)});
+        frame->runCommand(cmd::CloseTab);
+    }
+    EXPECT_EQ(frame->tabCount(), 0);
+}
+
+TEST_F(Documents, ClearAndInsertModeCommands) {
+    frame->runCommand(cmd::NewDocument);
+    TermConnection* c = current();
+    for (int i = 0; i < 100; ++i) sendData(*c, "line\r");
+    ASSERT_GT(c->screen.scrollbackLines, 48);
+    frame->runCommand(cmd::ClearDocument);
+    EXPECT_EQ(c->screen.scrollbackLines, 48);
+    EXPECT_TRUE(isBlankLine(c->screen, 0));
+    frame->runCommand(cmd::InsertMode);
+    EXPECT_FALSE(c->screen.insertMode);
+    EXPECT_EQ(frame->statusText()->parts().at(1), QStringLiteral("編輯模式：取代"));
+    EXPECT_EQ(frame->commandChecked(cmd::InsertMode), false);
+}
+
+TEST(ColourSendText, CodesForEachKind) {
+    struct Case {
+        ColourSend kind;
+        int fg, bg;
+        bool blink;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ColourSend::Full, 12, 1, true, "\x15[1;5;34;41m"},
+        {ColourSend::Full, 7, 0, false, "\x15[m"},
+        {ColourSend::Full, 3, 4, false, "\x15[33;44m"},
+        {ColourSend::ForegroundOnly, 12, 1, true, "\x15[5;1;34m"},
+        {ColourSend::ForegroundOnly, 2, 0, false, "\x15[32m"},
+        {ColourSend::BackgroundOnly, 12, 6, true, "\x15[46m"},
+        {ColourSend::Reset, 12, 6, true, "\x15[m"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(colourSendText(k.kind, k.fg, k.bg, k.blink, "\x15"), k.text) << k.text;
+    EXPECT_EQ(colourSendText(ColourSend::Reset, 7, 0, false, ""), "\x1b[m"); // no replacement: ESC itself
+    EXPECT_FALSE(captionIsBlack(0x808080));
+    EXPECT_TRUE(captionIsBlack(0x000081));
+}
+
+TEST_F(Documents, ColourBarSendsOnlyToAConnectedHostAndColoursDocuments) {
+    serve();
+    auto* bar = frame->findChild<ColorBar*>();
+    ASSERT_NE(bar, nullptr);
+    frame->runCommand(cmd::NewDocument);
+    EXPECT_FALSE(frame->commandEnabled(cmd::ColourSend));
+    bar->chooseForeground(9);
+    EXPECT_EQ(current()->screen.attr, 0x09);
+    sendData(*current(), "x");
+    EXPECT_EQ(current()->screen.line(0).attrs()[0], 0x09);
+
+    auto c = openConnected({"host"});
+    EXPECT_TRUE(frame->commandEnabled(cmd::ColourSend));
+    frame->runCommand(cmd::ColourSendReset);
+    const std::string expected = c[0]->settings.escReplacement + "[m";
+    EXPECT_TRUE(test::waitFor([&] { return host.received(0).find(expected) != std::string::npos; }));
+}
+
+TEST(SavedBands, IdsOutsideTheBandsOrRepeatedAreSkipped) {
+    SavedBand saved[kRebarBandCount] = {{3, 0x81, 100}, {0, 0, 0}, {3, 0, 5}, {4, 0, 7}};
+    const std::vector<SavedBand> used = usableSavedBands(saved);
+    ASSERT_EQ(used.size(), 2u);
+    EXPECT_EQ(used[0].id, 3);
+    EXPECT_EQ(used[1].id, 4);
+}
+
+TEST_F(Documents, BandLayoutIsCapturedAndApplied) {
+    Rebar* rebar = frame->rebar();
+    SavedBand saved[kRebarBandCount] = {{4, 0xA0, 30}, {1, 0xA1, 300}, {-1, 0, 0}, {99, 0, 0}};
+    rebar->applyLayout(saved);
+    std::vector<int> order;
+    for (const Band& b : rebar->bands()) order.push_back(b.id);
+    EXPECT_EQ(order, (std::vector<int>{4, 1, 2, 3}));
+    SavedBand out[kRebarBandCount];
+    frame->features().captureBarLayout();
+    for (int i = 0; i < kRebarBandCount; ++i) out[i] = options.rebarBands[i];
+    EXPECT_EQ(out[0].id, 4);
+    EXPECT_EQ(out[0].style, 0xA0u);
+    EXPECT_EQ(out[1].id, 1);
+    EXPECT_EQ(out[1].width, 300);
+    EXPECT_EQ(out[2].id, 2);
+    EXPECT_EQ(out[3].id, 3);
+}
+
+TEST_F(Documents, ToolbarFollowsItsLayoutAndItsButtonsRunCommands) {
+    auto* bar = frame->findChild<MainToolbar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->commands().size(), 21u);
+    bar->setButtons(ToolbarLayout{{4, 6, 6, 200, 0}}); // 200 is no entry
+    EXPECT_EQ(bar->commands(), (std::vector<int>{cmd::CloseTab, 0, 0, cmd::SiteList}));
+    EXPECT_EQ(bar->captureLayout().buttons, (std::vector<uint8_t>{4, 6, 6, 0}));
+
+    options.confirmCloseConnected = 0;
+    frame->runCommand(cmd::NewDocument);
+    bar->updateEnabled();
+    QAction* close = bar->actions().front();
+    ASSERT_TRUE(close->isEnabled());
+    close->trigger();
+    EXPECT_EQ(frame->tabCount(), 0);
+    bar->updateEnabled();
+    EXPECT_FALSE(close->isEnabled()); // nothing left to close
+}
+
+TEST_F(Documents, CustomisingToEmptyStoresNothingAndResetGoesBackToTheLastCapture) {
+    auto* bar = frame->findChild<MainToolbar*>();
+    options.toolbarLayout.buttons = {0, 6, 20};
+    bar->setButtons(options.toolbarLayout);
+    ModalDriver driver({[](QWidget* w) {
+        auto* d = qobject_cast<ToolbarCustomizeDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        while (d->current()->count() > 0) {
+            d->current()->setCurrentRow(0);
+            d->removeSelected();
+        }
+        d->accept();
+    }});
+    frame->runCommand(cmd::CustomizeToolbar);
+    EXPECT_TRUE(options.toolbarLayout.buttons.empty());
+    EXPECT_TRUE(bar->commands().empty());
+
+    bar->setButtons(ToolbarLayout{{1, 2, 3}});
+    ToolbarCustomizeDialog dialog(*bar, ToolbarLayout{{0, 6, 20}});
+    dialog.reset();
+    EXPECT_EQ(bar->captureLayout().buttons, (std::vector<uint8_t>{0, 6, 20}));
+    dialog.available()->setCurrentRow(6);
+    dialog.current()->setCurrentRow(-1);
+    dialog.addSelected();
+    EXPECT_EQ(bar->captureLayout().buttons, (std::vector<uint8_t>{0, 6, 20, 6}));
+}
+
+TEST_F(Documents, ButtonStyleTabsComesFromTheOptions) {
+    EXPECT_FALSE(frame->tabStrip()->buttonStyle());
+    options.buttonStyleTabs = 1; // read when the frame is made
+    MainFrame other(options, paths, list);
+    EXPECT_TRUE(other.tabStrip()->buttonStyle());
+}
+
+} // namespace
+} // namespace velmo

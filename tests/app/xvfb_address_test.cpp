@@ -1,0 +1,143 @@
+// The everyday path of the real program on a virtual X display, driven with xdotool: started without an
+// address, Alt+D and a typed address connect to the test host, Alt+S shows the site list, and leaving
+// through the menu writes the address into Config/History. Skipped when Xvfb or xdotool is missing.
+#include "app/history_file.h"
+#include "app/paths.h"
+#include "tests/app/xvfb_session.h"
+#include "tests/platform/wait_for.h"
+#include "tools/testhost/test_host.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(15000)) p.kill(), p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory) {
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    const QString bin = QStringLiteral(VELMO_BIN_DIR);
+    if (!QFileInfo(bin + "/velmo").isExecutable()) GTEST_SKIP() << "velmo is not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::copyProgramInto(dir, bin));
+
+    testhost::TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.start(testhost::Script{false,
+                                            {{testhost::StepKind::Send, "\x1b[2J\x1b[1;1Hwelcome", 0},
+                                             {testhost::StepKind::Pause, {}, 120000}}},
+                           0, &error))
+        << error;
+
+    test::XvfbServer server;
+    if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+    const QProcessEnvironment env = server.clientEnvironment(dir.path());
+    QProcess velmo;
+    velmo.setProcessEnvironment(env);
+    velmo.setProcessChannelMode(QProcess::ForwardedChannels);
+    velmo.start(dir.filePath("velmo"), {});
+    ASSERT_TRUE(velmo.waitForStarted(5000));
+
+    auto xdo = [&](const QStringList& args) {
+        const QString out = run(xdotool, args, env);
+        test::runEventsFor(300ms);
+        return out;
+    };
+    auto windowsNamed = [&](const QString& name) {
+        return run(xdotool, {"search", "--onlyvisible", "--name", name}, env).split('\n', Qt::SkipEmptyParts);
+    };
+    QStringList windows;
+    ASSERT_TRUE(test::waitFor([&] { return !(windows = windowsNamed("Velmo")).isEmpty(); }, 15s))
+        << "no Velmo window";
+    const QString window = windows.back();
+    test::runEventsFor(800ms);
+    EXPECT_EQ(host.connectionCount(), 0u) << "started without an address";
+
+    // Without a window manager nobody focuses the window: xdotool does.
+    xdo({"windowfocus", "--sync", window});
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    xdo({"key", "alt+d"});
+    xdo({"type", "--delay", "20", address});
+    xdo({"key", "Return"});
+    EXPECT_TRUE(host.waitForConnections(1, 10s)) << "the typed address did not connect";
+
+    // Alt+S: the site list, a window of its own.
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "alt+s"});
+    QStringList lists;
+    EXPECT_TRUE(
+        test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 5s))
+        << "no window titled 站台列表";
+    {
+        QProcessEnvironment client = env;
+        const QString shot = qEnvironmentVariable("VELMO_XVFB_KEEP_SHOT", dir.filePath("sitelist.png"));
+        client.insert("VELMO_XVFB_SHOT", shot);
+        run(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        EXPECT_FALSE(QImage(shot).isNull());
+    }
+    if (!lists.isEmpty()) {
+        xdo({"windowfocus", "--sync", lists.back()});
+        xdo({"key", "Escape"});
+        EXPECT_TRUE(test::waitFor([&] { return windowsNamed(QStringLiteral("站台列表")).isEmpty(); }, 5s));
+    }
+
+    // Leaving through the menu: "連線 (&L)" opened by its letter, its "結束 (&X)" by its letter, and the
+    // question about the open tab answered with Enter. Should the letter not open the menu (it did here),
+    // a click on the menu bar does.
+    auto confirmed = [&] {
+        QStringList confirm;
+        if (!test::waitFor([&] { return !(confirm = windowsNamed(QStringLiteral("確認"))).isEmpty(); }, 3s))
+            return false;
+        xdo({"windowfocus", "--sync", confirm.back()});
+        xdo({"key", "Return"});
+        return true;
+    };
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "alt+l"});
+    xdo({"key", "x"});
+    if (!confirmed()) {
+        std::cerr << "Alt+L did not open the menu; clicking the menu bar\n";
+        xdo({"key", "Escape"});
+        int x = 0, y = 0;
+        for (const QString& line : xdo({"getwindowgeometry", "--shell", window}).split('\n')) {
+            if (line.startsWith("X=")) x = line.mid(2).toInt();
+            if (line.startsWith("Y=")) y = line.mid(2).toInt();
+        }
+        xdo({"mousemove", QString::number(x + 20), QString::number(y + 10), "click", "1"});
+        xdo({"key", "x"});
+        EXPECT_TRUE(confirmed()) << "no question about the open tab";
+    }
+    // The events run between the keys may already have seen the end, which waitForFinished then denies.
+    const bool exited = velmo.state() == QProcess::NotRunning || velmo.waitForFinished(10000);
+    EXPECT_TRUE(exited) << "the menu's exit did not end the program";
+    if (!exited) velmo.kill(), velmo.waitForFinished();
+    EXPECT_EQ(velmo.exitStatus(), QProcess::NormalExit);
+
+    AddressHistories written;
+    readHistoryFile(dir.filePath("Config/History").toStdString(), written);
+    const std::string typed = address.toStdString();
+    EXPECT_NE(std::find(written.addresses.begin(), written.addresses.end(), typed), written.addresses.end())
+        << "the connected address is not in Config/History";
+}
+
+} // namespace
+} // namespace velmo
