@@ -126,16 +126,18 @@ bool Application::start(const QString& commandLine) {
     server_->listen(instanceName_); // taken by an instance that allows several: this one stays unreachable
 
     frame_->registerGlobalHotkey(); // a failure is not reported
-    if (frame_->startViewDuties()) {
-        if (options_.fullScreen) {
-            options_.fullScreen = 0;
-            frame_->runCommand(cmd::FullScreen);
-        }
+    // A stored full screen is entered again, once the saved placement is in place: that is where
+    // leaving it goes back to, and placing the window afterwards would end full screen.
+    const bool fullScreen = options_.fullScreen != 0;
+    options_.fullScreen = 0;
+    const bool duties = frame_->startViewDuties();
+    if (duties) {
         if (commandLine.isEmpty()) openHomepageSites(list_, paths_.configDir);
         if (options_.reopenTabsAtStart) reopenExitLog();
         frame_->switchToTab(0);
     }
     placeAndShow();
+    if (duties && fullScreen) frame_->runCommand(cmd::FullScreen);
     if (!commandLine.isEmpty()) frame_->openRequest(commandLine, OpenSource::Local);
     return true;
 }

@@ -174,6 +174,7 @@ bool MainFrame::loadUiFile() {
     QMenuBar* bar = buildMenuBar(
         ui, [this](int command) { runCommand(command); }, this);
     setMenuBar(bar); // the old bar, with the history menu in it, goes
+    if (options_.fullScreen) bar->setMaximumHeight(0);
     uiMenuBar_ = bar;
     if (features_.buildHistoryMenu)
         if (QMenu* history = features_.buildHistoryMenu(bar))

@@ -148,6 +148,9 @@ public:
     bool locked() const;
     bool trayIconShown() const;
 
+    // Command 32784: full-screen mode on or off. The bars follow the full-screen set of their options;
+    // the menu bar keeps working (its keys) but takes no room.
+    void toggleFullScreen();
     // Layout of rebar, tab strip, view and status text for the present mode.
     void layoutChildren();
     void refreshStatusText();
@@ -248,6 +251,8 @@ private:
 
     bool bellJumps_ = false;
     bool exitDone_ = false;
+    Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
+    QRect normalBeforeFullScreen_;
 };
 
 } // namespace velmo

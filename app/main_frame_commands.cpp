@@ -105,6 +105,8 @@ std::function<void()> MainFrame::frameAction(int command) {
         return [this] { features_.focusAddressBox(); };
     case cmd::TabsAtBottom:
         return [this] { toggleTabsAtBottom(); };
+    case cmd::FullScreen:
+        return [this] { toggleFullScreen(); };
     case cmd::ScrollBar:
         return [this] { toggleScrollBar(); };
     case cmd::BellJumps:
@@ -241,6 +243,8 @@ std::optional<bool> MainFrame::commandChecked(int command) const {
         return bellJumps_;
     case cmd::SmoothDrawing:
         return options_.smoothDrawing != 0;
+    case cmd::FullScreen:
+        return options_.fullScreen != 0;
     case cmd::ReopenTabsAtStart:
         return options_.reopenTabsAtStart != 0;
     case cmd::InsertMode:

@@ -4,34 +4,76 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace velmo {
 
+namespace {
+
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+#ifndef VELMO_RELATIVE_DATA_DIR
+#define VELMO_RELATIVE_DATA_DIR "../share/velmo"
+#endif
+
+void copyIfMissing(const QString& installed, const QString& target) {
+    if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) return;
+    if (QFile::copy(installed, target))
+        QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+} // namespace
+
 AppPaths pathsForExeDir(std::string exeDir) {
-    if (exeDir.empty() || exeDir.back() != '/') exeDir += '/';
     AppPaths p;
-    p.exeDir = exeDir;
-    p.configDir = exeDir + "Config/";
-    p.keyboardDir = exeDir + "keyboard/";
+    p.exeDir = withSlash(std::move(exeDir));
+    p.dataDir = p.exeDir;
+    p.configDir = p.exeDir + "Config/";
+    p.keyboardDir = p.exeDir + "keyboard/";
+    return p;
+}
+
+AppPaths installedPaths(std::string exeDir, std::string dataDir, std::string userDir) {
+    AppPaths p;
+    p.exeDir = withSlash(std::move(exeDir));
+    p.dataDir = withSlash(std::move(dataDir));
+    p.configDir = withSlash(std::move(userDir));
+    p.keyboardDir = p.configDir + "keyboard/";
     return p;
 }
 
 AppPaths currentAppPaths() {
-    return pathsForExeDir(QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()).toStdString());
+    const QString exe = QDir::fromNativeSeparators(QCoreApplication::applicationDirPath());
+    if (QFileInfo(exe + QLatin1Char('/') + QLatin1String(kUiFileName)).isFile())
+        return pathsForExeDir(exe.toStdString());
+    const QString data = QDir::cleanPath(exe + QStringLiteral("/" VELMO_RELATIVE_DATA_DIR));
+    if (!QFileInfo(data + QLatin1Char('/') + QLatin1String(kUiFileName)).isFile())
+        return pathsForExeDir(exe.toStdString()); // neither: the build layout, with its missing-file message
+    const QString user =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/velmo");
+    return installedPaths(exe.toStdString(), data.toStdString(), user.toStdString());
 }
 
 bool ensureConfigDir(const AppPaths& paths) {
     const QString dir = QString::fromStdString(paths.configDir);
+    if (paths.keyboardDir != paths.dataDir + "keyboard/")
+        QDir().mkpath(QString::fromStdString(paths.keyboardDir));
     return QDir().mkpath(dir) && QFileInfo(dir).isDir();
 }
 
 void installMissingConfigFiles(const AppPaths& paths) {
-    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName, kSiteListFileName}) {
-        const QString target = QString::fromStdString(paths.configDir + name);
-        const QString installed = QString::fromStdString(paths.exeDir + name);
-        if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) continue;
-        QFile::copy(installed, target);
-    }
+    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName, kSiteListFileName})
+        copyIfMissing(QString::fromStdString(paths.dataDir + name),
+                      QString::fromStdString(paths.configDir + name));
+    const QString shippedMaps = QString::fromStdString(paths.dataDir + "keyboard/");
+    const QString userMaps = QString::fromStdString(paths.keyboardDir);
+    if (QDir(shippedMaps) == QDir(userMaps)) return;
+    for (const QString& name : QDir(shippedMaps).entryList(QDir::Files))
+        copyIfMissing(shippedMaps + name, userMaps + name);
 }
 
 } // namespace velmo

@@ -1,5 +1,8 @@
-// The program's folders: exeDir (the executable's folder), configDir (its "Config/") and keyboardDir
-// (its "keyboard/"), all with "/" separators and a trailing "/".
+// The program's folders, all with "/" separators and a trailing "/": exeDir (the executable's folder),
+// dataDir (the data files it ships with), configDir (the user's settings) and keyboardDir (key maps).
+// In the build tree the data lie beside the executable, with Config/ and keyboard/ there too; an
+// installed program reads its data from PREFIX/share/velmo/ and keeps each user's settings in
+// $XDG_CONFIG_HOME/velmo/ (keyboard/ inside it), seeded from the data files.
 #pragma once
 
 #include <string>
@@ -8,15 +11,19 @@ namespace velmo {
 
 struct AppPaths {
     std::string exeDir;
+    std::string dataDir;
     std::string configDir;
     std::string keyboardDir;
 };
 
-// The folders for an executable folder given with or without its trailing "/".
+// The build-tree folders for an executable folder given with or without its trailing "/".
 AppPaths pathsForExeDir(std::string exeDir);
-// The folders of the running executable.
+// The installed layout: data files in `dataDir`, the user's folder `userDir`.
+AppPaths installedPaths(std::string exeDir, std::string dataDir, std::string userDir);
+// The folders of the running executable: the build-tree layout when its folder holds the UI file, else
+// the installed one when the data folder beside its bin/ does.
 AppPaths currentAppPaths();
-// Creates configDir when it is missing. False when it still does not exist.
+// Creates configDir (and keyboardDir) when missing. False when configDir still does not exist.
 bool ensureConfigDir(const AppPaths& paths);
 
 // Files of configDir the program reads and writes.
@@ -35,8 +42,9 @@ inline constexpr const char* kSiteListFileName = "BBSList";
 inline constexpr const char* kIconsFileName = "Icons.bmp";
 inline constexpr const char* kToolbarFileName = "Toolbar.bmp";
 
-// The files installed beside the executable that the program reads from configDir: a configDir
-// without one gets the installed copy (a missing installed copy leaves it missing).
+// The data files the program reads from configDir: a configDir without one gets the shipped copy (a
+// missing shipped copy leaves it missing). The shipped key maps go into a keyboardDir of the user's own
+// the same way.
 void installMissingConfigFiles(const AppPaths& paths);
 
 } // namespace velmo

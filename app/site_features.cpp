@@ -97,7 +97,7 @@ bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
 void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection, bool remember) {
     AppOptions& o = frame.options();
     SiteListContext c;
-    c.exeDir = frame.paths().exeDir;
+    c.exeDir = frame.paths().dataDir; // where the shipped site list lies
     c.configDir = frame.paths().configDir;
     c.defaults = &o.defaultSite;
     for (const std::string& h : quickConnectHosts(f.addressBar->histories().addresses))

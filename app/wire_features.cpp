@@ -5,7 +5,9 @@
 #include "app/frame_bars.h"
 #include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
+#include "app/phrase_commands.h"
 #include "app/settings_commands.h"
+#include "app/shell_commands.h"
 #include "app/site_features.h"
 #include "app/view_commands.h"
 #include "sites/ui/password_dialog.h"
@@ -21,6 +23,16 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
     installSiteFeatures(frame, site);
     frame.settingsCommands().cutAddressHistory = [&site] { site.addressBar->historyLimitChanged(); };
+    // Phrases and the commands that reach the desktop: children of the frame, they live as long as it.
+    auto* phrases = new PhraseCommands(frame);
+    auto* shell = new ShellCommands(frame);
+    std::function<bool(int, bool)> previous = f.viewCommand;
+    f.viewCommand = [previous, phrases, shell](int command, bool run) {
+        return previous(command, run) || phrases->command(command, run) || shell->command(command, run);
+    };
+    f.phraseAccelerator = [phrases](uint8_t modifiers, uint16_t key, bool run) {
+        return phrases->accelerator(modifiers, key, run);
+    };
     f.runHotkeyDialog = [&frame](const std::string& uiPath) {
         HotkeyDialog dialog(uiPath, &frame);
         return dialog.exec() == QDialog::Accepted;
@@ -30,9 +42,7 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
 }
 
 const std::vector<std::string_view>& featuresNotBuilt() {
-    static const std::vector<std::string_view> names = {
-        "phraseAccelerator", // quick-send phrases
-    };
+    static const std::vector<std::string_view> names = {};
     return names;
 }
 

@@ -30,6 +30,9 @@ std::string addressOfHostName() {
     std::string text;
     for (addrinfo* a = found; a && text.empty(); a = a->ai_next) {
         if (a->ai_family != AF_INET || !a->ai_addr || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        // Many systems name themselves 127.0.1.1 in their hosts file: that tells another computer nothing.
+        const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+        if ((ip >> 24) == 127) continue;
         text = dotted(a->ai_addr);
     }
     ::freeaddrinfo(found);

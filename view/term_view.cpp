@@ -340,6 +340,12 @@ void TermView::paintClient(QPainter& p, const QRegion& region) {
 
 void TermView::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
+    if (options_.windowLocked) {
+        // Painted, so the region is validated and no paint event comes back for it.
+        QPainter p(viewport());
+        for (const QRect& r : region) p.fillRect(r, Qt::black);
+        return;
+    }
     pending_ -= region;
     if (options_.smoothDrawing) {
         // Everything is drawn off-screen first; only the update region is copied to the window.

@@ -7,6 +7,7 @@
 #include "common/big5_codec.h"
 #include "sites/options.h"
 #include "term/term_connection.h"
+#include "view/find_dialog.h"
 #include "view/key_input.h"
 #include "view/link_hooks.h"
 #include "view/link_open.h"
@@ -18,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <functional>
 #include <optional>
@@ -131,6 +133,12 @@ public:
     void openLinkText(std::string_view text);
     bool copyText(std::string_view big5);
     void openSelection(OpenSelectionAs as);
+    // Command 57636: the modeless find dialog over the current connection (brought to the front when
+    // open), and one find request of it.
+    void startFind();
+    void findNext();
+    FindDialog* findDialog() const { return findDialog_; }
+    const std::string& lastFindText() const { return lastFindText_; }
     // The cell under a viewport point; `snap` gives the nearest boundary for a selection end.
     CellPoint cellAt(QPoint p, bool snap) const;
     // The text table of the current connection's text.
@@ -160,6 +168,9 @@ public:
     QImage renderClient();
 
 protected:
+    // While the main window is locked no input reaches the view and it shows nothing.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -216,6 +227,8 @@ private:
     KeyState keyState_;
     QTimer* selectScrollTimer_ = nullptr; // while the left button drags a selection
     bool dragging_ = false;
+    QPointer<FindDialog> findDialog_;
+    std::string lastFindText_;
 };
 
 } // namespace velmo

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -14,7 +15,8 @@ namespace {
 
 struct AddressBarTest : ::testing::Test {
     int limit = 40;
-    std::string path = ::testing::TempDir() + "velmo_address_bar_History";
+    QTemporaryDir dir; // of its own: tests of other builds may run at the same time
+    std::string path = dir.filePath("History").toStdString();
     std::vector<QString> opened;
     std::vector<int> commands;
     QString current;
@@ -23,7 +25,6 @@ struct AddressBarTest : ::testing::Test {
     AddressBar* bar = nullptr;
 
     AddressBarTest() {
-        std::remove(path.c_str());
         AddressBarActions a;
         a.openRequest = [this](const QString& t) { opened.push_back(t); };
         a.focusView = [this] { viewFocused = true; };
@@ -32,7 +33,6 @@ struct AddressBarTest : ::testing::Test {
         bar = new AddressBar(&limit, path, std::move(a), window.get());
         window->show();
     }
-    ~AddressBarTest() override { std::remove(path.c_str()); }
     void key(int k, const QString& text = {}) {
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
         QApplication::sendEvent(bar->box(), &e); // the box has the focus and passes keys on

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/command_ids.h"
 #include "app/exit_log.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -168,6 +169,21 @@ TEST_F(StartUp, SavedPlacementIsUsedWhenItCanBeAWindow) {
     saveOptionsWith([](AppOptions& o) { o.mainWindowPlacement = {1, 30, 40, 670, 520}; });
     Application app(paths, instance);
     ASSERT_TRUE(app.start(""));
+    EXPECT_EQ(app.frame()->geometry(), QRect(30, 40, 640, 480));
+}
+
+TEST_F(StartUp, AStoredFullScreenIsEnteredAgainAndLeavesToThePlacement) {
+    install();
+    saveOptionsWith([](AppOptions& o) {
+        o.fullScreen = 1;
+        o.mainWindowPlacement = {1, 30, 40, 670, 520};
+    });
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_TRUE(app.frame()->isFullScreen());
+    EXPECT_EQ(app.options().fullScreen, 1);
+    app.frame()->runCommand(cmd::FullScreen);
+    EXPECT_FALSE(app.frame()->isFullScreen());
     EXPECT_EQ(app.frame()->geometry(), QRect(30, 40, 640, 480));
 }
 

@@ -1,5 +1,6 @@
 #include "app/history_file.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -89,12 +90,12 @@ TEST(HistoryFile, MissingFileChangesNothingAndWriteRoundTrips) {
     readHistoryFile("/nonexistent/velmo/History", h);
     EXPECT_EQ(h.addresses, std::vector<std::string>{"keep"});
 
-    const std::string path = ::testing::TempDir() + "velmo_history_test";
+    QTemporaryDir dir; // of its own: tests of other builds may run at the same time
+    const std::string path = dir.filePath("History").toStdString();
     ASSERT_TRUE(writeHistoryFile(path, h));
     AddressHistories back;
     readHistoryFile(path, back);
     EXPECT_EQ(back.addresses, h.addresses);
-    std::remove(path.c_str());
 }
 
 TEST(AddressHistory, NewEntriesInFrontKnownOnesKeepTheirPlaceOldestTrimmed) {

@@ -1,7 +1,7 @@
 #include "app/hotkey_dialog.h"
 
-#include "widgets/hotkey_edit.h"
 #include "modal_driver.h"
+#include "widgets/hotkey_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

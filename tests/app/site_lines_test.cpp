@@ -1,9 +1,9 @@
 #include "app/site_lines.h"
 
 #include "app/paths.h"
+#include "common/big5_codec.h"
 #include "sites/file_io.h"
 #include "sites/options.h"
-#include "common/big5_codec.h"
 #include "term/connection_list.h"
 #include "tests/term/fake_network.h"
 

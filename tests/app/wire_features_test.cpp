@@ -81,12 +81,13 @@ TEST_F(Commands, ACommandNotBuiltIsDisabledAndLeavesItsKeyToTheTerminal) {
     }
     EXPECT_GT(built, 0);
     EXPECT_GT(waiting, 0);
-    for (int command : {cmd::Find}) EXPECT_FALSE(frame->commandEnabled(command)) << command;
+    for (int command : {cmd::Punctel, cmd::Rovan}) EXPECT_FALSE(frame->commandEnabled(command)) << command;
     for (int command :
-         {cmd::CloseTab, cmd::NextTab, cmd::Hotkeys, cmd::LockWindow, cmd::Disconnect, cmd::Copy, cmd::Paste,
-          cmd::CopyAnsi, cmd::SelectScreen, cmd::CopyPaste, cmd::Options, cmd::SiteSettings, cmd::Colours,
-          cmd::Background, cmd::SiteList, cmd::QuickConnect, cmd::FocusAddress, cmd::ClearHistory,
-          cmd::HistoryFirst})
+         {cmd::CloseTab,     cmd::NextTab,      cmd::Hotkeys,      cmd::LockWindow,   cmd::Disconnect,
+          cmd::Copy,         cmd::Paste,        cmd::CopyAnsi,     cmd::SelectScreen, cmd::CopyPaste,
+          cmd::Options,      cmd::SiteSettings, cmd::Colours,      cmd::Background,   cmd::SiteList,
+          cmd::QuickConnect, cmd::FocusAddress, cmd::ClearHistory, cmd::HistoryFirst, cmd::Find,
+          cmd::FullScreen,   cmd::Phrases,      cmd::About,        cmd::Backup})
         EXPECT_TRUE(frame->commandEnabled(command)) << command;
 
     for (const AcceleratorRecord& r : frame->accelerators()) {

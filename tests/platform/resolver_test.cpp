@@ -222,15 +222,17 @@ TEST(LocalAddress, IsTheLocalNameLookedUpOrAnInterfaceAddress) {
     std::optional<uint32_t> firstIpv4;
     for (const SocketAddress& s : found) {
         if (s.family() != AF_INET) continue;
-        firstIpv4 = ntohl(reinterpret_cast<const sockaddr_in*>(&s.storage)->sin_addr.s_addr);
+        const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(&s.storage)->sin_addr.s_addr);
+        if ((ip >> 24) == 127) continue; // a loopback address tells another computer nothing
+        firstIpv4 = ip;
         break;
     }
     if (!firstIpv4) {
         EXPECT_EQ(a.source, LocalAddressSource::Interface);
         GTEST_SKIP() << "the host name \"" << name
-                     << "\" has no IPv4 address here; shown instead: " << a.address;
+                     << "\" has no IPv4 address outside 127.0.0.0/8 here; shown instead: " << a.address;
     }
-    // The same first answer the look-up gives for the name.
+    // The same first non-loopback answer the look-up gives for the name.
     EXPECT_EQ(a.source, LocalAddressSource::HostName);
     EXPECT_EQ(*parseDottedIpv4(a.address), *firstIpv4);
 }
