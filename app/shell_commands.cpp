@@ -26,8 +26,9 @@ ShellCommands::ShellCommands(MainFrame& frame) : QObject(&frame), frame_(frame) 
     companions_ = readCompanionPrograms(frame.paths().configDir + kCompanionsFileName);
 }
 
+// The link schemes this program registers to open; both name hosts the open request reaches.
 QStringList ShellCommands::linkSchemes() {
-    return {QStringLiteral("telnet")};
+    return {QStringLiteral("telnet"), QStringLiteral("ssh")};
 }
 
 bool ShellCommands::command(int command, bool run) {

@@ -375,6 +375,7 @@ TEST_F(Shell, RegistrationAsksBothQuestions) {
     EXPECT_EQ(driver.seen[1].text, QString::fromUtf8("是否預設使用 Velmo 來開啟ANSI彩色檔(*.ans)?"));
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_TRUE(applied[0].links);
+    EXPECT_EQ(applied[0].linkSchemes, (QStringList{"telnet", "ssh"}));
     EXPECT_FALSE(applied[0].ansFiles);
     EXPECT_EQ(applied[0].executable, QCoreApplication::applicationFilePath());
 }
