@@ -23,14 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(15000)) p.kill(), p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory) {
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || xdotool.isEmpty())
@@ -58,12 +50,13 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     ASSERT_TRUE(velmo.waitForStarted(5000));
 
     auto xdo = [&](const QStringList& args) {
-        const QString out = run(xdotool, args, env);
+        const QString out = test::runClient(xdotool, args, env);
         test::runEventsFor(300ms);
         return out;
     };
     auto windowsNamed = [&](const QString& name) {
-        return run(xdotool, {"search", "--onlyvisible", "--name", name}, env).split('\n', Qt::SkipEmptyParts);
+        return test::runClient(xdotool, {"search", "--onlyvisible", "--name", name}, env)
+            .split('\n', Qt::SkipEmptyParts);
     };
     QStringList windows;
     ASSERT_TRUE(test::waitFor([&] { return !(windows = windowsNamed("Velmo")).isEmpty(); }, 15s))
@@ -91,7 +84,7 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
         QProcessEnvironment client = env;
         const QString shot = qEnvironmentVariable("VELMO_XVFB_KEEP_SHOT", dir.filePath("sitelist.png"));
         client.insert("VELMO_XVFB_SHOT", shot);
-        run(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
         EXPECT_FALSE(QImage(shot).isNull());
     }
     if (!lists.isEmpty()) {

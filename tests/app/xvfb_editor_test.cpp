@@ -16,14 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(15000)) p.kill(), p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST(XvfbEditor, OpensTypesSavesAndClosesAnArtFile) {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
@@ -47,12 +39,13 @@ TEST(XvfbEditor, OpensTypesSavesAndClosesAnArtFile) {
     ASSERT_TRUE(velmo.waitForStarted(5000));
     test::runEventsFor(2000ms);
 
-    const QStringList windows = run(xdotool, {"search", "--onlyvisible", "--name", "art.ans - Velmo"}, env)
-                                    .split('\n', Qt::SkipEmptyParts);
+    const QStringList windows =
+        test::runClient(xdotool, {"search", "--onlyvisible", "--name", "art.ans - Velmo"}, env)
+            .split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(windows.isEmpty()) << "no document window";
     const QString window = windows.front();
     auto xdo = [&](const QStringList& args) {
-        run(xdotool, args, env);
+        test::runClient(xdotool, args, env);
         test::runEventsFor(500ms);
     };
     xdo({"windowfocus", "--sync", window});
@@ -65,7 +58,8 @@ TEST(XvfbEditor, OpensTypesSavesAndClosesAnArtFile) {
               "\x1b[mHi \x1b[1;33;44m\xa1\xb9 BBS \xa1\xb9\x1b[m\r\n\x1b[31mred line\x1b[m");
 
     // The close button stands at the right end of the band row; it asks, and Return answers OK.
-    const QStringList geometry = run(xdotool, {"getwindowgeometry", "--shell", window}, env).split('\n');
+    const QStringList geometry =
+        test::runClient(xdotool, {"getwindowgeometry", "--shell", window}, env).split('\n');
     int width = 0;
     for (const QString& g : geometry)
         if (g.startsWith("WIDTH=")) width = g.mid(6).toInt();
@@ -74,7 +68,7 @@ TEST(XvfbEditor, OpensTypesSavesAndClosesAnArtFile) {
     xdo({"key", "Return"});
     EXPECT_TRUE(test::waitFor(
         [&] {
-            return !run(xdotool, {"search", "--onlyvisible", "--name", "^Velmo$"}, env).isEmpty();
+            return !test::runClient(xdotool, {"search", "--onlyvisible", "--name", "^Velmo$"}, env).isEmpty();
         },
         5000ms));
 

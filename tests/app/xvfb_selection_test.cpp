@@ -37,17 +37,6 @@ std::string hostScreen() {
            "\x1b[3;1H see http://example.tw/page now\x1b[10;1H";
 }
 
-QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-            bool* ok = nullptr) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    const bool finished = p.waitForFinished(15000);
-    if (!finished) p.kill(), p.waitForFinished();
-    if (ok) *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 bool near(QRgb p, QRgb c) {
     return std::abs(qRed(p) - qRed(c)) < 24 && std::abs(qGreen(p) - qGreen(c)) < 24 &&
            std::abs(qBlue(p) - qBlue(c)) < 24;
@@ -116,24 +105,24 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     auto shot = [&](const QString& name) {
         QProcessEnvironment client = env;
         client.insert("VELMO_XVFB_SHOT", dir.filePath(name));
-        run(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
         return QImage(dir.filePath(name));
     };
     auto xdo = [&](const QStringList& args) {
-        run(xdotool, args, env);
+        test::runClient(xdotool, args, env);
         test::runEventsFor(400ms);
     };
 
     // Without a window manager nobody focuses the window: xdotool does.
-    const QStringList windows =
-        run(xdotool, {"search", "--onlyvisible", "--name", "Velmo"}, env).split('\n', Qt::SkipEmptyParts);
+    const QStringList windows = test::runClient(xdotool, {"search", "--onlyvisible", "--name", "Velmo"}, env)
+                                    .split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(windows.isEmpty()) << "no Velmo window";
     const QString window = windows.back();
     xdo({"windowfocus", "--sync", window});
 
     // Alt+A, Alt+C: the host's Big5 screen as Unicode text on the clipboard.
     xdo({"key", "alt+a", "alt+c"});
-    const QString copied = run(xclip, {"-o", "-selection", "clipboard"}, env);
+    const QString copied = test::runClient(xclip, {"-o", "-selection", "clipboard"}, env);
     EXPECT_TRUE(copied.startsWith(QString::fromUtf8("測試站台 copy me\n\n see http://example.tw/page now")))
         << copied.left(200).toStdString();
 
@@ -174,7 +163,7 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     const QRect middle(at(0, 4), at(80, 6) - QPoint(1, 1));
     EXPECT_GT(countIn(selected, middle, qRgb(255, 255, 255)), middle.width() * middle.height() * 9 / 10)
         << "the selection does not show inverted";
-    const QString primary = run(xclip, {"-o", "-selection", "primary"}, env);
+    const QString primary = test::runClient(xclip, {"-o", "-selection", "primary"}, env);
     EXPECT_EQ(primary, QString("\n\n\n")) << primary.toStdString();
 
     // The link is underlined; a click on it hands it to the desktop's opener.

@@ -55,6 +55,19 @@ private:
     QString display_;
 };
 
+// Runs an X client (xdotool, xclip, this test binary as a screenshot taker) to its end, at most 15 s;
+// its standard output. `ok`: it finished and exited with 0.
+inline QString runClient(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                         bool* ok = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    const bool finished = p.waitForFinished(15000);
+    if (!finished) p.kill(), p.waitForFinished();
+    if (ok) *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // Copies the built program and the data files it needs at start into `dir`; false when one is missing.
 inline bool copyProgramInto(const QTemporaryDir& dir, const QString& binDir) {
     for (const char* f : {"velmo", kUiFileName, kIconsFileName, kToolbarFileName})
