@@ -83,6 +83,7 @@ struct SshTransport::Shared {
     bool closePending = false;
     int closeError = 0;
     std::string detail;
+    std::string offered; // log-in methods of a host that accepted none of ours
     std::string inbox;
     size_t inboxHead = 0;
 
@@ -143,6 +144,7 @@ private:
     ssh_channel channel_ = nullptr;
     ssh_callbacks_struct callbacks_{};
     std::string detail_;
+    std::string offered_;
 };
 
 void Session::release() {
@@ -223,6 +225,7 @@ void Session::finishConnect(int error) {
     s_.connectError = error;
     s_.connected = error == 0;
     s_.detail = detail_;
+    s_.offered = offered_;
     s_.postLocked();
 }
 
@@ -354,6 +357,7 @@ int Session::authenticate() {
     std::string offered = methodNames(methods);
     auto failed = [&](const char* why) {
         detail_ = std::string(why) + " (offered: " + offered + ")";
+        offered_ = offered;
         return kErrorSshAuthFailed;
     };
 
@@ -848,6 +852,7 @@ void SshTransport::deliver() {
         s.connectPending = false;
         int error = s.connectError;
         errorDetail_ = s.detail;
+        offeredLogins_ = error == kErrorSshAuthFailed ? s.offered : std::string();
         if (more()) s.postLocked();
         lock.unlock();
         events_.onConnected(error); // last: the owner may destroy this transport

@@ -97,6 +97,7 @@ public:
     // What went wrong, in words, after a failed connect or an error close: the libssh message, the
     // methods the host offered.
     const std::string& errorDetail() const { return errorDetail_; }
+    std::string offeredLogins() const override { return offeredLogins_; }
 
     struct Shared;
 
@@ -109,6 +110,7 @@ private:
     SshQuestions questions_;
     std::shared_ptr<Shared> shared_;
     std::string errorDetail_;
+    std::string offeredLogins_;
     NameLookup nameLookup_ = systemNameLookup;
     std::unique_ptr<HostLookup> lookup_;
     uint32_t generation_ = 0; // a look-up's result for an earlier connect is dropped

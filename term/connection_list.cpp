@@ -144,6 +144,10 @@ void connectFailed(LiveConnection& c, int error) {
     LineRef top = b.line(b.firstScreenLine);
     std::string text(kConnectFailedText);
     text += connectFailureReason(error);
+    if (c.transport) {
+        const std::string offered = c.transport->offeredLogins();
+        if (!offered.empty()) text += " (\xA5\x44\xBE\xF7\xB4\xA3\xA8\xD1: " + offered + ")"; // 主機提供
+    }
     // A double-byte character that does not fit whole is left out.
     size_t fit = std::min(text.size(), static_cast<size_t>(b.columns));
     size_t end = 0;

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velmo {
 
@@ -79,6 +80,9 @@ struct Transport {
     virtual void shutdownSending() {}
     // Drops the stream and anything still queued. Safe to call more than once.
     virtual void close() {}
+    // After a failed log-in: the methods the host offered ("publickey,password"), shown with the
+    // failure so that the user knows what the host wants. Empty when there is nothing to add.
+    virtual std::string offeredLogins() const { return {}; }
 };
 
 } // namespace velmo

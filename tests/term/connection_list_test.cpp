@@ -207,6 +207,11 @@ TEST_F(Opening, SecureKindFailuresSayWhyAfterTheMessage) {
         EXPECT_EQ(topLine(c), expected) << error;
         destroy(list, c);
     }
+    // A refused log-in also names what the host would have taken.
+    TermConnection& c = open("127.0.0.1", "22", "offers");
+    net.last()->offered = "publickey,password";
+    net.last()->connected(kErrorSshAuthFailed);
+    EXPECT_EQ(topLine(c), kFailed + "  " + utf8ToBig5("登入失敗 (主機提供: publickey,password)"));
 }
 
 TEST_F(Opening, ProtectedRepliesNeedThePassword) {

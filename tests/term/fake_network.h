@@ -41,6 +41,7 @@ struct FakeTransport final : Transport {
     void resize(int columns, int rows) override { sizes.emplace_back(columns, rows); }
     void shutdownSending() override;
     void close() override;
+    std::string offeredLogins() const override { return offered; }
 
     // Events, as the platform delivers them. Each is the last thing done: the owner may destroy us.
     void connected(int error = 0) { events.onConnected(error); }
@@ -56,6 +57,7 @@ struct FakeTransport final : Transport {
     TransportEvents& events;
     std::array<uint8_t, kReceiveBufferSize> buffer{};
     std::string sent;
+    std::string offered;                     // what offeredLogins answers
     size_t accept = static_cast<size_t>(-1); // bytes each send takes
     std::function<void()> onSend;
     Endpoint endpoint;
