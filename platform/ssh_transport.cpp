@@ -552,14 +552,17 @@ void Session::dataLoop() {
             return 0;
         },
         nullptr);
+    // ssh_event_free does not free what ssh_event_add_fd allocated for the wake-up descriptor.
     struct EventGuard {
         ssh_event e;
         ssh_session s;
+        socket_t wake;
         ~EventGuard() {
+            ssh_event_remove_fd(e, wake);
             ssh_event_remove_session(e, s);
             ssh_event_free(e);
         }
-    } guard{event, session_};
+    } guard{event, session_, s_.wake};
 
     std::string out; // taken from the outbox, not yet written to the channel
     bool eofSent = false;

@@ -286,8 +286,9 @@ TEST(SshTransport, AuthenticationTriesNoneThenAsksForKeyboardInteractiveOrPasswo
                 << s.transport->errorDetail();
             // What the screen shows after "登入失敗": the host's methods, without our own words.
             const std::string offered = c.detailHas;
-            if (offered.rfind("offered: ", 0) == 0)
+            if (offered.rfind("offered: ", 0) == 0) {
                 EXPECT_EQ(s.transport->offeredLogins(), offered.substr(9));
+            }
         }
         for (const SshPromptQuestion& q : s.promptQuestions) {
             EXPECT_EQ(q.user, "bbs");

@@ -10,6 +10,7 @@
 #include <map>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmo::testhost {
 
@@ -46,6 +47,7 @@ public:
 
     void closeAll() {
         for (auto& [socket, l] : links_) {
+            QObject::disconnect(socket, nullptr, this, nullptr); // abort's `disconnected` must not reach us
             l->readable.reset();
             if (l->local >= 0) ::close(l->local);
             l->local = -1;
@@ -53,6 +55,7 @@ public:
             delete socket;
         }
         links_.clear();
+        reapFinished();
         server_.close();
     }
 
@@ -147,16 +150,27 @@ private:
         if (!l.clientGone || !l.scriptEnded) return;
         auto found = links_.find(l.socket);
         if (found == links_.end()) return;
+        // Closing the socket emits `disconnected` at once, so this can run inside fromScript or inside a
+        // notifier's own signal: the link and its objects go only after the handlers have returned.
         std::unique_ptr<WebSocketLink> done = std::move(found->second);
         links_.erase(found);
-        done->readable.reset();
+        done->readable->setEnabled(false);
         ::close(done->local);
-        done->socket->deleteLater();
+        done->local = -1;
+        finished_.push_back(std::move(done));
+        QMetaObject::invokeMethod(
+            this, [this] { reapFinished(); }, Qt::QueuedConnection);
+    }
+
+    void reapFinished() {
+        for (std::unique_ptr<WebSocketLink>& l : finished_) delete l->socket;
+        finished_.clear();
     }
 
     QWebSocketServer server_;
     std::map<quint16, Waiting> waiting_; // accepted, handshake not done: by the client's port
     std::map<QWebSocket*, std::unique_ptr<WebSocketLink>> links_;
+    std::vector<std::unique_ptr<WebSocketLink>> finished_; // ended inside a handler; freed after it
 };
 
 WebSocketFront::WebSocketFront() : thread_(std::make_unique<QThread>()) {
