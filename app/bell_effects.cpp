@@ -30,8 +30,8 @@ void ringBell(MainFrame& frame, TermConnection& c, BellSound& sound, const BellS
         const QString path = big5ToQString(o.soundFilePath);
         if (services.playFile)
             services.playFile(path);
-        else
-            sound.play(path);
+        else if (!sound.play(path))
+            systemBeep(); // the file is gone: the bell still rings
         break;
     }
     default:

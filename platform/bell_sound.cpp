@@ -1,6 +1,7 @@
 #include "platform/bell_sound.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
 #include <QWidget>
@@ -19,8 +20,9 @@ BellSound::BellSound(QObject* parent) : QObject(parent) {}
 
 BellSound::~BellSound() = default;
 
-void BellSound::play(const QString& path) {
-    if (path.isEmpty()) return;
+bool BellSound::play(const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isReadable()) return false;
     if (!effect_) effect_ = new QSoundEffect(this);
     effect_->stop();
     // Loading is asynchronous; a changed file is loaded again, the same one is restarted.
@@ -30,6 +32,11 @@ void BellSound::play(const QString& path) {
     }
     ++plays_;
     effect_->play();
+    return true;
+}
+
+bool BellSound::loading() const {
+    return effect_ && effect_->status() == QSoundEffect::Loading;
 }
 
 void BellSound::stop() {

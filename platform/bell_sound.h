@@ -22,12 +22,15 @@ public:
     explicit BellSound(QObject* parent = nullptr);
     ~BellSound() override;
 
-    // A missing or unreadable file plays nothing and says nothing.
-    void play(const QString& path);
+    // False, playing nothing, when the path names no readable file (Qt's player is never handed one:
+    // its failed load leaks).
+    bool play(const QString& path);
     void stop();
     // The file the player holds, for tests; empty before the first play.
     QString loadedPath() const { return path_; }
     int playCount() const { return plays_; }
+    // The file is still being read (asynchronously); tests wait for the end before tearing down.
+    bool loading() const;
 
 private:
     QSoundEffect* effect_ = nullptr;

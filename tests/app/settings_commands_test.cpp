@@ -4,6 +4,7 @@
 #include "app/command_ids.h"
 #include "app/settings_commands.h"
 #include "platform/bell_sound.h"
+#include "sites/file_io.h"
 #include "sites/site_settings.h"
 #include "sites/ui/auto_reply_page.h"
 #include "sites/ui/background_dialog.h"
@@ -263,22 +264,48 @@ TEST_F(Settings, BackgroundDialogStoresOnlyValidatedValuesOnOk) {
     EXPECT_EQ(frame->view()->backgroundPicture().pixel(1, 1), qRgb(200, 100, 50));
 }
 
+// A wave file of a few milliseconds of silence: 8-bit mono, 8000 Hz.
+std::string silentWave() {
+    const uint32_t samples = 64;
+    std::string w = "RIFF";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) w += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    auto put16 = [&](uint16_t v) { w += static_cast<char>(v & 0xFF), w += static_cast<char>(v >> 8); };
+    put32(36 + samples);
+    w += "WAVEfmt ";
+    put32(16), put16(1), put16(1), put32(8000), put32(8000), put16(1), put16(8);
+    w += "data";
+    put32(samples);
+    w += std::string(samples, '\x80');
+    return w;
+}
+
 TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
     auto c = openConnected({"a", "b"});
     frame->switchToTab(1);
     options.soundMode = 2;
-    options.soundFilePath = "/nonexistent/ding.wav";
+    const std::string wave = paths.configDir + "ding.wav";
+    ASSERT_TRUE(writeFileAtomically(wave, silentWave()));
+    options.soundFilePath = wave;
     frame->bell(*c[0]);
     EXPECT_EQ(c[0]->tabImage, kTabBell);
     EXPECT_EQ(list.currentConnection, c[1]);
     EXPECT_EQ(frame->bellSound().playCount(), 1);
-    EXPECT_EQ(frame->bellSound().loadedPath(), QStringLiteral("/nonexistent/ding.wav"));
+    EXPECT_EQ(frame->bellSound().loadedPath(), QString::fromStdString(wave));
 
     frame->runCommand(cmd::BellJumps);
     ASSERT_TRUE(frame->bellJumps());
     frame->bell(*c[0]);
     EXPECT_EQ(list.currentConnection, c[0]) << "the tab switch happens inside Velmo";
     EXPECT_EQ(frame->bellSound().playCount(), 2);
+
+    // A file that is gone is never handed to the player (the bell beeps instead).
+    options.soundFilePath = "/nonexistent/ding.wav";
+    frame->bell(*c[0]);
+    EXPECT_EQ(frame->bellSound().playCount(), 2);
+    EXPECT_EQ(frame->bellSound().loadedPath(), QString::fromStdString(wave));
+    EXPECT_TRUE(waitFor([&] { return !frame->bellSound().loading(); }));
 }
 
 TEST(BellJumps, StartsFromTheStoredChoice) {
