@@ -95,6 +95,10 @@ CSitePage::CSitePage(std::string keyboardDir, QWidget* parent) : QWidget(parent)
             QString::fromLatin1(encodingName(e).data(), static_cast<int>(encodingName(e).size())),
             static_cast<int>(e));
     addSiteFieldRow(QStringLiteral("文字編碼："), encoding_);
+    origin_ = new QLineEdit(this);
+    origin_->setObjectName(QStringLiteral("origin"));
+    origin_->setPlaceholderText(QStringLiteral("空白：不送出"));
+    addSiteFieldRow(QStringLiteral("WebSocket Origin："), origin_);
 
     auto* idle = new QHBoxLayout;
     idle->addWidget(check(110));
@@ -193,6 +197,9 @@ void CSitePage::load(const SiteSettings& s) {
     keyMaps_->setSelectedName(storedKeyMap_);
     esc_->setCurrentText(big5ToQString(bytesToNotation(s.escReplacement)));
     encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(s.encoding)));
+    const std::optional<std::string_view> origin = findExtra(s.extras, kWebSocketOriginKey);
+    origin_->setText(origin ? QString::fromUtf8(origin->data(), static_cast<int>(origin->size()))
+                            : QString());
 }
 
 void CSitePage::store(SiteSettings& s) const {
@@ -213,6 +220,12 @@ void CSitePage::store(SiteSettings& s) const {
     s.escReplacement = notationToBytes(qStringToBig5(esc_->currentText()));
     if (encoding_->currentIndex() >= 0)
         s.encoding = static_cast<TextEncoding>(encoding_->currentData().toInt());
+    // A value the side file cannot hold (a line break) keeps the stored one.
+    const std::string origin = origin_->text().trimmed().toStdString();
+    if (origin.empty())
+        removeExtra(s.extras, kWebSocketOriginKey);
+    else
+        setExtra(s.extras, kWebSocketOriginKey, origin);
 }
 
 } // namespace velmo

@@ -1,7 +1,7 @@
 // Page "站台選項" (dialog 390, CSitePage), bound to one SiteSettings: keep-alive text, reconnection,
-// paste wrapping, ESC replacement, screen size and scroll-back, terminal type, key map and the
-// double-byte switches. The options sheet binds it to defaultSite, the current connection's sheet and
-// the site list to a site's own record.
+// paste wrapping, ESC replacement, screen size and scroll-back, terminal type, key map, the double-byte
+// switches, and the fields kept beside the site file (text encoding, WebSocket Origin). The options
+// sheet binds it to defaultSite, the current connection's sheet and the site list to a site's own record.
 #pragma once
 
 #include <QWidget>
@@ -42,6 +42,7 @@ public:
     QComboBox* escCombo() const { return esc_; }               // 1009
     QComboBox* terminalTypeCombo() const { return terminal_; } // 1006
     QComboBox* encodingCombo() const { return encoding_; }     // "Big5-UAO" or "Big5"
+    QLineEdit* originEdit() const { return origin_; }          // the WebSocket Origin; empty: none sent
     KeyMapControls* keyMapControls() const { return keyMaps_; }
     QSpinBox* number(int id) const;
     QCheckBox* check(int id) const;
@@ -53,6 +54,7 @@ private:
     QComboBox* esc_ = nullptr;
     QComboBox* terminal_ = nullptr;
     QComboBox* encoding_ = nullptr;
+    QLineEdit* origin_ = nullptr;
     KeyMapControls* keyMaps_ = nullptr;
     std::string storedKeyMap_;
 };

@@ -127,6 +127,26 @@ TEST(SitePage, EncodingIsChosenAmongTheSiteFields) {
     }
 }
 
+TEST(SitePage, WebSocketOriginIsKeptInTheSideFields) {
+    QTemporaryDir keyboard;
+    CSitePage page(keyboard.path().toStdString() + "/");
+    SiteSettings s;
+    setExtra(s.extras, "other.key", "kept");
+    page.load(s);
+    EXPECT_TRUE(page.originEdit()->text().isEmpty());
+    page.originEdit()->setText(QStringLiteral(" https://term.example.tw "));
+    page.store(s);
+    EXPECT_EQ(findExtra(s.extras, kWebSocketOriginKey),
+              std::optional<std::string_view>("https://term.example.tw"));
+    CSitePage again(keyboard.path().toStdString() + "/");
+    again.load(s);
+    EXPECT_EQ(again.originEdit()->text(), QStringLiteral("https://term.example.tw"));
+    again.originEdit()->clear();
+    again.store(s);
+    EXPECT_FALSE(findExtra(s.extras, kWebSocketOriginKey)) << "empty: no Origin is sent";
+    EXPECT_EQ(findExtra(s.extras, "other.key"), std::optional<std::string_view>("kept"));
+}
+
 TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
     struct Case {
         uint16_t stored;
