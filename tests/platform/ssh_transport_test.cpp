@@ -1,5 +1,6 @@
 // The SSH transport over real loopback connections to the in-process test host in its SSH mode.
 #include "platform/ssh_transport.h"
+#include "tests/platform/transport_recorder.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/ssh_front.h"
 #include "tools/testhost/test_host.h"
@@ -34,31 +35,8 @@ Endpoint loopback(uint16_t port) {
     return e;
 }
 
-struct Recorder : TransportEvents {
-    std::vector<int> connected;
-    std::vector<int> closed;
-    std::string data;
-    bool eventAfterClose = false;
-    void onConnected(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        connected.push_back(error);
-    }
-    void onReceived(const uint8_t* bytes, size_t size) override {
-        if (!closed.empty() || connected.empty()) eventAfterClose = true;
-        data.append(reinterpret_cast<const char*>(bytes), size);
-    }
-    void onClosed(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        closed.push_back(error);
-    }
-};
-
-testhost::Script script(const std::string& text) {
-    testhost::Script s;
-    std::string error;
-    EXPECT_TRUE(testhost::parseScript(text, s, error)) << error;
-    return s;
-}
+using Recorder = test::TransportRecorder;
+using test::script;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

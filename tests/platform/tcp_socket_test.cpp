@@ -2,6 +2,7 @@
 #include "platform/socket_errors.h"
 #include "platform/tcp_socket.h"
 #include "tests/platform/network_checks.h"
+#include "tests/platform/transport_recorder.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 
@@ -30,43 +31,8 @@ Endpoint at(const std::string& host, uint16_t port) {
 }
 
 // Records every event in arrival order.
-struct Recorder : TransportEvents {
-    int resolved = 0;
-    std::vector<int> connected;
-    std::vector<int> closed;
-    std::vector<size_t> chunkSizes;
-    std::string data;
-    const uint8_t* firstChunk = nullptr;
-    bool chunksInOneBuffer = true;
-    bool eventAfterClose = false;
-
-    void onResolved() override {
-        if (!connected.empty() || !closed.empty()) eventAfterClose = true;
-        ++resolved;
-    }
-    void onConnected(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        connected.push_back(error);
-    }
-    void onReceived(const uint8_t* bytes, size_t size) override {
-        if (!closed.empty()) eventAfterClose = true;
-        if (!firstChunk) firstChunk = bytes;
-        if (bytes != firstChunk) chunksInOneBuffer = false;
-        chunkSizes.push_back(size);
-        data.append(reinterpret_cast<const char*>(bytes), size);
-    }
-    void onClosed(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        closed.push_back(error);
-    }
-};
-
-testhost::Script script(const std::string& text) {
-    testhost::Script s;
-    std::string error;
-    EXPECT_TRUE(testhost::parseScript(text, s, error)) << error;
-    return s;
-}
+using Recorder = test::TransportRecorder;
+using test::script;
 
 struct Served {
     testhost::TestHost host;

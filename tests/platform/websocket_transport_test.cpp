@@ -1,6 +1,7 @@
 // The WebSocket transport over real loopback connections to the in-process test host in its WebSocket
 // mode.
 #include "platform/websocket_transport.h"
+#include "tests/platform/transport_recorder.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
 #include "tools/testhost/websocket_front.h"
@@ -20,33 +21,8 @@ using namespace std::chrono_literals;
 using test::runEventsFor;
 using test::waitFor;
 
-struct Recorder : TransportEvents {
-    std::vector<int> connected;
-    std::vector<int> closed;
-    std::string data;
-    size_t largestChunk = 0;
-    bool eventAfterClose = false;
-    void onConnected(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        connected.push_back(error);
-    }
-    void onReceived(const uint8_t* bytes, size_t size) override {
-        if (!closed.empty() || connected.empty()) eventAfterClose = true;
-        largestChunk = std::max(largestChunk, size);
-        data.append(reinterpret_cast<const char*>(bytes), size);
-    }
-    void onClosed(int error) override {
-        if (!closed.empty()) eventAfterClose = true;
-        closed.push_back(error);
-    }
-};
-
-testhost::Script script(const std::string& text) {
-    testhost::Script s;
-    std::string error;
-    EXPECT_TRUE(testhost::parseScript(text, s, error)) << error;
-    return s;
-}
+using Recorder = test::TransportRecorder;
+using test::script;
 
 struct WsServed {
     testhost::TestHost host;
@@ -153,7 +129,8 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     sc.steps.push_back({testhost::StepKind::Send, big, 0});
     sc.steps.push_back({testhost::StepKind::Close, "", 0});
     testhost::TestHost host;
-    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4, std::make_shared<testhost::WebSocketFront>()));
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4,
+                           std::make_shared<testhost::WebSocketFront>()));
     Recorder events;
     WebSocketParams p;
     p.host = "127.0.0.1";
@@ -165,7 +142,7 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     transport.connect(e);
     ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
     EXPECT_TRUE(events.data == big) << events.data.size() << " of " << big.size();
-    EXPECT_LE(events.largestChunk, 4096u);
+    EXPECT_LE(events.largestChunk(), 4096u);
 }
 
 } // namespace
