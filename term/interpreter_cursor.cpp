@@ -101,6 +101,12 @@ void scrollView(TermConnection& c, int lines) {
 
 namespace {
 
+// One column either side of a line's marks, for glyphs that spill over; erasing to the end marks
+// `columns` already, and the window is never asked for more than `columns`.
+void invalidateDirtyCells(ConnectionEvents& events, TermConnection& c, int row, LineRef l) {
+    events.invalidateCells(c, row, l.dirtyFirst() - 1, std::min(l.dirtyLast() + 1, c.screen.columns));
+}
+
 // A document's whole buffer is its page: only the lines marked since the last refresh are visited, so a
 // key costs the same in a document of any length. A change marks the document modified.
 void refreshDocument(TermConnection& c) {
@@ -121,7 +127,7 @@ void refreshDocument(TermConnection& c) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;
         const int row = i - b.viewTop;
-        if (row >= 0 && row < b.rows) events.invalidateCells(c, row, l.dirtyFirst() - 1, l.dirtyLast() + 1);
+        if (row >= 0 && row < b.rows) invalidateDirtyCells(events, c, row, l);
         std::memset(l.block() + b.columns + 1, 0, 4);
     }
     forgetDirtyLines(b);
@@ -154,9 +160,7 @@ void refreshAfterRun(TermConnection& c) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;
         const int row = i - b.viewTop;
-        // One column either side, for glyphs that spill over; erasing to the end marks `columns` already.
-        if (row >= 0 && row < b.rows)
-            events.invalidateCells(c, row, l.dirtyFirst() - 1, std::min(l.dirtyLast() + 1, b.columns));
+        if (row >= 0 && row < b.rows) invalidateDirtyCells(events, c, row, l);
         // dirty, dirtyFirst, dirtyLast and the reserved byte before them
         std::memset(l.block() + b.columns + 1, 0, 4);
     }

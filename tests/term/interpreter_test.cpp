@@ -588,12 +588,18 @@ TEST(InterpreterTest, RefreshStopsAtTheLineEndAfterEraseInsertAndDelete) {
     } cases[] = {
         {"K", {3, -1, 80}}, {"1K", {3, -1, 80}}, {"2K", {3, -1, 80}}, {"@", {3, -1, 80}}, {"2P", {3, 9, 80}},
     };
-    for (const auto& c : cases) {
-        TermFixture f;
-        f.receive(csi("4;11H"));
-        f.events.invalidated.clear();
-        f.receive(csi(c.sequence));
-        EXPECT_EQ(f.events.invalidated, std::vector<Cells>{c.expected}) << c.sequence;
+    for (bool document : {false, true}) {
+        for (const auto& c : cases) {
+            TermFixture f(Geometry{.document = document});
+            const auto feed = [&](const std::string& bytes) {
+                document ? f.interpretBytes(bytes, RunSource::Document) : f.receive(bytes);
+            };
+            feed(csi("4;11H"));
+            f.events.invalidated.clear();
+            feed(csi(c.sequence));
+            EXPECT_EQ(f.events.invalidated, std::vector<Cells>{c.expected})
+                << c.sequence << " document " << document;
+        }
     }
 }
 
