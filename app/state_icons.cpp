@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QImageReader>
 
 namespace velmo {
 
@@ -15,6 +16,18 @@ std::vector<QPixmap> slices(const QImage& image, int width, int height, int coun
     return out;
 }
 
+// The shipped pictures are a few hundred pixels wide and 16 high. A damaged header can claim half a
+// million rows, which Qt would allocate and convert at every start: such a file gives no pictures.
+constexpr int kLargestPictureSide = 4096;
+
+QImage readPicture(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kLargestPictureSide || size.height() > kLargestPictureSide)
+        return {};
+    return reader.read();
+}
+
 } // namespace
 
 QPixmap maskedPixmap(const QImage& image) {
@@ -24,14 +37,14 @@ QPixmap maskedPixmap(const QImage& image) {
 }
 
 std::vector<QPixmap> loadStateIcons(const std::string& path) {
-    const QImage image(QString::fromStdString(path));
+    const QImage image = readPicture(path);
     if (image.isNull() || image.height() < kStateIconSize) return {};
     return slices(image.convertToFormat(QImage::Format_RGB32), kStateIconSize, kStateIconSize,
                   kStateIconRoom);
 }
 
 std::vector<QPixmap> loadToolbarImages(const std::string& path) {
-    const QImage image(QString::fromStdString(path));
+    const QImage image = readPicture(path);
     if (image.isNull()) return {};
     return slices(image.convertToFormat(QImage::Format_RGB32), image.width() / kToolbarImageCount,
                   image.height(), kToolbarImageCount);

@@ -5,6 +5,7 @@
 #include "app/exit_log.h"
 #include "app/hotkey_dialog.h"
 #include "app/rebar.h"
+#include "app/state_icons.h"
 #include "app/status_text.h"
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -427,6 +429,20 @@ TEST_F(Frame, StateIconsComeFromIconsBmp) {
     EXPECT_EQ(connected.size(), QSize(16, 16));
     EXPECT_EQ(qAlpha(connected.pixel(0, 15)), 0); // magenta is transparent
     EXPECT_EQ(qAlpha(connected.pixel(8, 8)), 255);
+}
+
+TEST(StatePictures, AHeaderClaimingHugeSizesGivesNoPictures) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Icons.bmp").toStdString();
+    // A 55-byte bitmap whose header says 63 x 524304 pixels of 24 bits.
+    const std::string bmp = std::string("BM6\x18\0\0\0\0\0\0"
+                                        "6\0\0\0(\0\0\0"
+                                        "?\0\0\0\x10\0\x08\0",
+                                        26) +
+                            std::string("\x01\0\x18\0\0\0\0\0\0\x18", 10) + std::string(18, '\xff') + "a";
+    ASSERT_TRUE(writeFileAtomically(path, bmp));
+    EXPECT_TRUE(loadStateIcons(path).empty());
+    EXPECT_TRUE(loadToolbarImages(path).empty());
 }
 
 TEST_F(Frame, OpenRequestsOpenAddressesAsTabs) {
