@@ -5,6 +5,7 @@
 
 #include "app/paths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,7 +30,15 @@ public:
             number += server_.readAllStandardOutput();
         bool ok = false;
         const int n = number.trimmed().toInt(&ok);
-        if (ok) display_ = QStringLiteral(":%1").arg(n);
+        if (!ok) return;
+        // Clients connect through the socket file; a server that died after naming its display is none.
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && waited.elapsed() < 5000)
+            server_.waitForFinished(20);
+        if (QFileInfo::exists(socket) && server_.state() == QProcess::Running)
+            display_ = QStringLiteral(":%1").arg(n);
     }
     ~XvfbServer() {
         if (server_.state() == QProcess::NotRunning) return;
