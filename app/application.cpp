@@ -6,10 +6,10 @@
 #include "app/single_instance.h"
 #include "app/site_lines.h"
 #include "app/wire_features.h"
+#include "dialogs/password_dialog.h"
+#include "dialogs/transport_questions.h"
 #include "platform/network.h"
 #include "sites/file_io.h"
-#include "sites/ui/password_dialog.h"
-#include "sites/ui/transport_questions.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>

@@ -1,8 +1,8 @@
 #include "app/phrase_dialog.h"
 
 #include "app/message_box.h"
+#include "dialogs/keymap_dialog.h"
 #include "platform/qt_text.h"
-#include "sites/ui/keymap_dialog.h"
 #include "widgets/hotkey_edit.h"
 #include "widgets/key_names.h"
 

@@ -10,7 +10,7 @@
 #include "app/shell_commands.h"
 #include "app/site_features.h"
 #include "app/view_commands.h"
-#include "sites/ui/password_dialog.h"
+#include "dialogs/password_dialog.h"
 
 namespace velmo {
 

@@ -13,7 +13,7 @@ if [ ${#layers[@]} -eq 0 ]; then
   exit 2
 fi
 
-# Rank 0 is the top. Longer folder names first, so "sites/ui/x.h" is not taken for "sites".
+# Rank 0 is the top. Longer folder names first, so a folder nested in another is not taken for its parent.
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 mapfile -t by_length < <(printf '%s\n' "${layers[@]}" | awk '{print length, $0}' | sort -rn | cut -d' ' -f2-)

@@ -5,10 +5,10 @@
 """
 import subprocess, re, os
 files = subprocess.run(['git','ls-files'],capture_output=True,text=True).stdout.split()
-groups = [('common/','Shared bottom layer (no Qt)'),('sites/ui/','Sites: dialogs (Qt)'),('sites/','Sites: file formats (no Qt)'),('term/','Terminal engine (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('widgets/','Shared widgets (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('fuzz/','Fuzz targets'),('scripts/','Scripts')]
+groups = [('common/','Shared bottom layer (no Qt)'),('sites/','Sites: file formats (no Qt)'),('term/','Terminal engine (no Qt)'),('platform/','Platform services (Qt, POSIX, X11)'),('view/','Terminal view (Qt)'),('widgets/','Shared widgets (Qt)'),('dialogs/','Dialogs (Qt)'),('app/','Application shell (Qt)'),('tools/','Developer tools'),('bench/','Benchmarks'),('fuzz/','Fuzz targets'),('scripts/','Scripts')]
 # Top first. A file may include its own folder and the folders below it; scripts/check_layers.sh reads
 # this block back from CODEMAP.md.
-layers = ['app','sites/ui','widgets','view','platform','term','sites','common']
+layers = ['app','dialogs','widgets','view','platform','term','sites','common']
 def desc(path):
     try: lines=open(path,encoding='utf-8',errors='replace').read().splitlines()
     except: return ''

@@ -1,7 +1,7 @@
-#include "sites/ui/hyperlink_page.h"
+#include "dialogs/hyperlink_page.h"
 
+#include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
-#include "sites/ui/page_controls.h"
 #include "widgets/colour_button.h"
 
 #include <QCheckBox>

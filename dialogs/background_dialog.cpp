@@ -1,8 +1,8 @@
-#include "sites/ui/background_dialog.h"
+#include "dialogs/background_dialog.h"
 
+#include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
-#include "sites/ui/page_controls.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "sites/ui/keymap_controls.h"
+#include "dialogs/keymap_controls.h"
 
+#include "dialogs/keymap_dialog.h"
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
 #include "sites/keymap.h"
-#include "sites/ui/keymap_dialog.h"
-#include "tests/sites/ui/keymap_ui_helpers.h"
+#include "tests/dialogs/keymap_ui_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

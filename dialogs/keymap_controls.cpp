@@ -1,8 +1,8 @@
-#include "sites/ui/keymap_controls.h"
+#include "dialogs/keymap_controls.h"
 
+#include "dialogs/keymap_dialog.h"
 #include "platform/qt_text.h"
 #include "sites/keymap.h"
-#include "sites/ui/keymap_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

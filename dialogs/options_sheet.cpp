@@ -1,11 +1,11 @@
-#include "sites/ui/options_sheet.h"
+#include "dialogs/options_sheet.h"
 
+#include "dialogs/auto_reply_page.h"
+#include "dialogs/general_page.h"
+#include "dialogs/hyperlink_page.h"
+#include "dialogs/other_bbs_page.h"
+#include "dialogs/site_page.h"
 #include "sites/options.h"
-#include "sites/ui/auto_reply_page.h"
-#include "sites/ui/general_page.h"
-#include "sites/ui/hyperlink_page.h"
-#include "sites/ui/other_bbs_page.h"
-#include "sites/ui/site_page.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "sites/ui/keymap_dialog.h"
+#include "dialogs/keymap_dialog.h"
 
 #include "common/big5_codec.h"
 #include "platform/qt_text.h"

@@ -1,10 +1,10 @@
-#include "sites/ui/auto_reply_page.h"
+#include "dialogs/auto_reply_page.h"
 
 #include "common/big5_text.h"
+#include "dialogs/page_controls.h"
+#include "dialogs/password_dialog.h"
 #include "platform/qt_text.h"
 #include "sites/site_settings.h"
-#include "sites/ui/page_controls.h"
-#include "sites/ui/password_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // Page "BBS自動回訊": editing, the refused triggers, protection and masking, the stored bytes and the
 // program password on Cancel.
+#include "dialogs/auto_reply_page.h"
 #include "sites/site_settings.h"
-#include "sites/ui/auto_reply_page.h"
 #include "tests/app/modal_driver.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "sites/ui/property_sheet.h"
+#include "dialogs/property_sheet.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

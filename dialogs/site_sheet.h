@@ -2,7 +2,7 @@
 // pages other parts add after it (the site options and the automatic replies).
 #pragma once
 
-#include "sites/ui/property_sheet.h"
+#include "dialogs/property_sheet.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "sites/ui/general_page.h"
+#include "dialogs/general_page.h"
 
+#include "dialogs/page_controls.h"
 #include "sites/options.h"
-#include "sites/ui/page_controls.h"
 #include "widgets/colour_button.h"
 #include "widgets/hotkey_edit.h"
 

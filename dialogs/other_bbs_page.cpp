@@ -1,8 +1,8 @@
-#include "sites/ui/other_bbs_page.h"
+#include "dialogs/other_bbs_page.h"
 
+#include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
-#include "sites/ui/page_controls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "sites/ui/drag_tree.h"
+#include "dialogs/drag_tree.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // owns and copies back on OK; Cancel leaves the caller's records alone.
 #pragma once
 
-#include "sites/ui/property_sheet.h"
+#include "dialogs/property_sheet.h"
 #include "term/auto_reply.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "sites/ui/transport_questions.h"
+#include "dialogs/transport_questions.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

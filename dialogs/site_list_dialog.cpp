@@ -1,10 +1,10 @@
-#include "sites/ui/site_list_dialog.h"
+#include "dialogs/site_list_dialog.h"
 
+#include "dialogs/drag_tree.h"
+#include "dialogs/keymap_dialog.h"
+#include "dialogs/site_sheet.h"
 #include "platform/qt_text.h"
 #include "sites/site_tree_edit.h"
-#include "sites/ui/drag_tree.h"
-#include "sites/ui/keymap_dialog.h"
-#include "sites/ui/site_sheet.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>

@@ -1,13 +1,13 @@
 // The option pages and sheets: what each page stores, the clamping of numbers, OK against Cancel, and
 // the link-type page's editing.
+#include "dialogs/general_page.h"
+#include "dialogs/hyperlink_page.h"
+#include "dialogs/options_sheet.h"
+#include "dialogs/other_bbs_page.h"
+#include "dialogs/page_controls.h"
+#include "dialogs/site_page.h"
 #include "sites/notation.h"
 #include "sites/options.h"
-#include "sites/ui/general_page.h"
-#include "sites/ui/hyperlink_page.h"
-#include "sites/ui/options_sheet.h"
-#include "sites/ui/other_bbs_page.h"
-#include "sites/ui/page_controls.h"
-#include "sites/ui/site_page.h"
 #include "tests/app/modal_driver.h"
 #include "widgets/hotkey_edit.h"
 

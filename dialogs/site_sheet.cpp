@@ -1,4 +1,4 @@
-#include "sites/ui/site_sheet.h"
+#include "dialogs/site_sheet.h"
 
 #include <QComboBox>
 #include <QFormLayout>

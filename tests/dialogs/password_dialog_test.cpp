@@ -1,4 +1,4 @@
-#include "sites/ui/password_dialog.h"
+#include "dialogs/password_dialog.h"
 #include "tests/app/modal_driver.h"
 
 #include <QApplication>

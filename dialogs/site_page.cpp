@@ -1,11 +1,11 @@
-#include "sites/ui/site_page.h"
+#include "dialogs/site_page.h"
 
 #include "common/big5_text.h"
+#include "dialogs/keymap_controls.h"
+#include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
 #include "sites/notation.h"
 #include "sites/site_settings.h"
-#include "sites/ui/keymap_controls.h"
-#include "sites/ui/page_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

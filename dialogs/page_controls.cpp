@@ -1,4 +1,4 @@
-#include "sites/ui/page_controls.h"
+#include "dialogs/page_controls.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "sites/ui/keymap_dialog.h"
+#include "dialogs/keymap_dialog.h"
 
 #include "platform/virtual_keys.h"
 #include "sites/file_io.h"
-#include "tests/sites/ui/keymap_ui_helpers.h"
+#include "tests/dialogs/keymap_ui_helpers.h"
 #include "widgets/hotkey_edit.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The SSH and WebSocket question dialogs, answered from a timer.
-#include "sites/ui/transport_questions.h"
+#include "dialogs/transport_questions.h"
 #include "tests/app/modal_driver.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
-#include "sites/ui/colour_dialog.h"
+#include "dialogs/colour_dialog.h"
 
-#include "sites/ui/page_controls.h"
+#include "dialogs/page_controls.h"
 #include "widgets/colour_button.h"
 
 #include <QDialogButtonBox>
