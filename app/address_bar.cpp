@@ -1,6 +1,6 @@
 #include "app/address_bar.h"
 
-#include "app/message_box.h"
+#include "dialogs/message_box.h"
 #include "platform/qt_text.h"
 
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
-#include "app/message_box.h"
+#include "dialogs/message_box.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "term/connection_list.h"

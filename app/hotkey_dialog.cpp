@@ -1,6 +1,6 @@
 #include "app/hotkey_dialog.h"
 
-#include "app/message_box.h"
+#include "dialogs/message_box.h"
 #include "platform/qt_text.h"
 #include "widgets/hotkey_edit.h"
 #include "widgets/key_names.h"

@@ -4,10 +4,10 @@
 // tray icon, the window lock and the exit sequence. What features provide comes in through FrameFeatures.
 #pragma once
 
-#include "app/message_box.h"
 #include "app/open_request.h"
 #include "app/paths.h"
 #include "app/ui_file.h"
+#include "dialogs/message_box.h"
 #include "term/connection_events.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 #include "app/connection_tabs.h"
 #include "app/exit_log.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
+#include "dialogs/message_box.h"
 #include "platform/global_hotkey.h"
 #include "sites/options.h"
 #include "term/connection_list.h"

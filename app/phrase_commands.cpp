@@ -2,7 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
-#include "app/phrase_dialog.h"
+#include "dialogs/phrase_dialog.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
 

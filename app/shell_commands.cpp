@@ -1,11 +1,11 @@
 #include "app/shell_commands.h"
 
-#include "app/about_dialog.h"
 #include "app/command_ids.h"
 #include "app/config_backup.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
-#include "app/message_box.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/message_box.h"
 #include "platform/local_address.h"
 #include "sites/options.h"
 #include "term/connection_list.h"

@@ -1,7 +1,7 @@
 #include "app/command_ids.h"
 #include "app/phrase_commands.h"
-#include "app/phrase_dialog.h"
 #include "dialogs/keymap_dialog.h"
+#include "dialogs/phrase_dialog.h"
 #include "sites/file_io.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"

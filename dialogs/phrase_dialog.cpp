@@ -1,7 +1,7 @@
-#include "app/phrase_dialog.h"
+#include "dialogs/phrase_dialog.h"
 
-#include "app/message_box.h"
 #include "dialogs/keymap_dialog.h"
+#include "dialogs/message_box.h"
 #include "platform/qt_text.h"
 #include "widgets/hotkey_edit.h"
 #include "widgets/key_names.h"
