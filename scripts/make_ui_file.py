@@ -252,8 +252,16 @@ def build():
     return head + root + b''.join(menus)
 
 
+USAGE = 'usage: python3 scripts/make_ui_file.py [output]'
+
+
 def main():
-    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / 'data' / 'UI'
+    args = sys.argv[1:]
+    # An option taken for the output path once wrote the file to "--help".
+    if len(args) > 1 or (args and args[0].startswith('-')):
+        print(USAGE, file=sys.stderr)
+        sys.exit(2)
+    out = Path(args[0]) if args else Path(__file__).resolve().parent.parent / 'data' / 'UI'
     out.write_bytes(build())
 
 
