@@ -7,7 +7,7 @@
 #include "app/message_box.h"
 #include "app/open_request.h"
 #include "app/paths.h"
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 #include "term/connection_events.h"
 
 #include <QMainWindow>

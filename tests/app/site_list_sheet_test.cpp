@@ -4,8 +4,8 @@
 // length trims the address box and the History file written at exit.
 #include "app/address_bar.h"
 #include "app/command_ids.h"
-#include "app/history_file.h"
 #include "sites/file_io.h"
+#include "sites/history_file.h"
 #include "sites/site_settings.h"
 #include "sites/site_tree.h"
 #include "sites/ui/auto_reply_page.h"

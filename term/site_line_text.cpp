@@ -1,4 +1,4 @@
-#include "app/site_line_text.h"
+#include "term/site_line_text.h"
 
 #include "sites/site_tree.h"
 
