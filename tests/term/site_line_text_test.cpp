@@ -6,7 +6,7 @@
 namespace velmo {
 namespace {
 
-TEST(SiteLines, ParsesNameHostAndPort) {
+TEST(SiteLineText, ParsesNameHostAndPort) {
     struct Case {
         const char* line;
         bool ok;
@@ -21,6 +21,7 @@ TEST(SiteLines, ParsesNameHostAndPort) {
         {"sNoTab", false, "", "", ""},
         {"s\thost", false, "", "", ""}, // no name
         {"s", false, "", "", ""},
+        {"dFolder\thost", false, "", "", ""}, // a folder line of a tree file is no site
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
