@@ -3,7 +3,7 @@
 // the address text of the current tab; everything else is kept here.
 #pragma once
 
-#include "app/history_file.h"
+#include "sites/history_file.h"
 
 #include <QMenu>
 #include <QPointer>

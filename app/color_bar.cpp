@@ -3,10 +3,10 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "sites/options.h"
+#include "term/ansi_document.h"
+#include "term/ansi_export.h"
 #include "term/connection_list.h"
 #include "term/sender.h"
-#include "view/ansi_document.h"
-#include "view/ansi_export.h"
 #include "view/term_view.h"
 
 #include <QCheckBox>

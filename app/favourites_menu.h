@@ -3,7 +3,7 @@
 // (the "&" letter, else the first letter) that also serves the connection history menu.
 #pragma once
 
-#include "app/favourites_strings.h"
+#include "sites/favourites_strings.h"
 
 #include <QMenu>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 // command, and the rules for giving, taking and showing keys. No widgets here.
 #pragma once
 
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "app/open_request.h"
 #include "app/paths.h"
-#include "app/ui_file.h"
 #include "dialogs/message_box.h"
+#include "sites/ui_file.h"
 #include "term/connection_events.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "app/quick_connect_dialog.h"
 
-#include "app/history_file.h"
 #include "platform/qt_text.h"
+#include "sites/history_file.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -14,6 +14,7 @@
 #include "dialogs/site_sheet.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
+#include "sites/site_line.h"
 #include "sites/site_tree.h"
 #include "term/connection_list.h"
 #include "view/term_view.h"
@@ -31,9 +32,7 @@ namespace {
 std::optional<std::string> currentSiteLine(const ConnectionList& list) {
     const TermConnection* c = list.currentConnection;
     if (!c || c->isDocument()) return std::nullopt;
-    std::string line = "s" + c->name + "\t" + c->address;
-    if (!c->port.empty() && c->port != "23") line += ":" + c->port;
-    return line;
+    return siteLine(makeSiteText(c->name, c->address, c->port));
 }
 
 void openSiteFromTree(MainFrame& frame, const std::string& line, const std::string& prefix) {

@@ -2,7 +2,7 @@
 // the command that adds the current site to the home page.
 #pragma once
 
-#include "app/site_line_text.h"
+#include "term/site_line_text.h"
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include "dialogs/keymap_dialog.h"
 #include "dialogs/site_sheet.h"
 #include "platform/qt_text.h"
+#include "sites/site_line.h"
 #include "sites/site_tree_edit.h"
 
 #include <QContextMenuEvent>
@@ -309,7 +310,7 @@ void CSiteListDlg::connectSelected() {
     }
     SiteNode* sel = selectedNode();
     if (!sel || sel->kind != SiteNodeKind::Site || !sel->parent) return;
-    const std::string line = "s" + sel->text;
+    const std::string line = siteLine(sel->text);
     const std::string prefix = treePath(*sel->parent) + ";";
     closeSteps();
     if (context_.openSite) context_.openSite(line, prefix);

@@ -4,6 +4,7 @@
 #include "sites/notation.h"
 #include "sites/options.h"
 #include "sites/site_extras.h"
+#include "sites/site_line.h"
 #include "sites/site_tree.h"
 #include "term/interpreter.h"
 #include "term/protocol_stage.h"
@@ -494,12 +495,8 @@ std::string settingsFolder(std::string_view settingsPath, std::string_view name)
 }
 
 std::string recentConnectionEntry(const TermConnection& c) {
-    std::string entry = "s" + c.name;
-    entry += '\t';
-    entry += kindAddressText(c.kind, c.address, c.port);
-    entry += '\t';
-    entry += settingsFolder(c.settingsPath, c.name);
-    return entry;
+    return siteLine(c.name, kindAddressText(c.kind, c.address, c.port),
+                    settingsFolder(c.settingsPath, c.name));
 }
 
 void addRecentConnection(ConnectionList& list, const std::string& entry) {

@@ -6,8 +6,8 @@
 #include "platform/virtual_keys.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
+#include "term/selection.h"
 #include "view/background_picture.h"
-#include "view/selection_cells.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -6,13 +6,13 @@
 
 #include "common/big5_codec.h"
 #include "sites/options.h"
+#include "term/selection.h"
 #include "term/term_connection.h"
 #include "view/find_dialog.h"
 #include "view/key_input.h"
 #include "view/link_hooks.h"
 #include "view/link_open.h"
 #include "view/screen_font.h"
-#include "view/selection_cells.h"
 #include "view/terminal_painter.h"
 #include "view/view_metrics.h"
 

@@ -2,7 +2,7 @@
 // locked main window.
 #include "common/big5_codec.h"
 #include "platform/qt_text.h"
-#include "view/buffer_search.h"
+#include "term/buffer_search.h"
 #include "view/find_dialog.h"
 #include "view/term_view.h"
 

@@ -2,12 +2,12 @@
 // links under the pointer (hand cursor, click, context menu).
 #include "view/term_view.h"
 
+#include "term/ansi_export.h"
 #include "term/interpreter.h"
 #include "term/link_finder.h"
+#include "term/selection.h"
 #include "term/sender.h"
-#include "view/ansi_export.h"
 #include "view/clipboard.h"
-#include "view/selection_text.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>

@@ -8,10 +8,10 @@
 #include "app/rebar.h"
 #include "app/status_text.h"
 #include "sites/file_io.h"
+#include "term/ansi_document.h"
 #include "term/sender.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
-#include "view/ansi_document.h"
 
 #include <QAction>
 #include <QFileDialog>

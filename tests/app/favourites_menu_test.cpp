@@ -5,11 +5,11 @@
 
 #include "app/command_ids.h"
 #include "app/paths.h"
-#include "app/site_line_text.h"
 #include "dialogs/site_list_dialog.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "sites/site_tree.h"
+#include "term/site_line_text.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
 

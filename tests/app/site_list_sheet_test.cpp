@@ -4,7 +4,6 @@
 // length trims the address box and the History file written at exit.
 #include "app/address_bar.h"
 #include "app/command_ids.h"
-#include "app/history_file.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/general_page.h"
 #include "dialogs/options_sheet.h"
@@ -13,6 +12,7 @@
 #include "dialogs/site_page.h"
 #include "dialogs/site_sheet.h"
 #include "sites/file_io.h"
+#include "sites/history_file.h"
 #include "sites/site_settings.h"
 #include "sites/site_tree.h"
 #include "tests/app/frame_fixture.h"

@@ -1,7 +1,8 @@
-#include "app/exit_log.h"
+#include "term/exit_log.h"
 
 #include "sites/counted_string.h"
 #include "sites/file_io.h"
+#include "sites/site_line.h"
 
 namespace velmo {
 
@@ -11,17 +12,11 @@ namespace {
 constexpr size_t kMaxExitLogBytes = 4u << 20;
 
 bool parseRecord(std::string_view text, ExitLogRecord& r) {
-    if (text.size() < 2 || text[0] != 's') return false;
-    text.remove_prefix(1);
-    const size_t tab = text.find('\t');
-    if (tab == std::string_view::npos) return false;
-    r.name.assign(text.substr(0, tab));
-    std::string_view rest = text.substr(tab + 1);
-    const size_t last = rest.rfind('\t');
-    if (last != std::string_view::npos) {
-        r.settingsPath.assign(rest.substr(last + 1));
-        rest = rest.substr(0, last);
-    }
+    SiteLineParts parts;
+    if (!splitSiteLine(text, parts, true)) return false;
+    r.name.assign(parts.name);
+    r.settingsPath.assign(parts.extra);
+    std::string_view rest = parts.address;
     if (KindAddress k = parseKindAddress(rest); k.kind != TransportKind::Telnet) {
         r.kind = k.kind;
         r.address = std::move(k.address);
@@ -41,12 +36,11 @@ bool parseRecord(std::string_view text, ExitLogRecord& r) {
 
 std::string exitLogRecordText(const ExitLogRecord& r) {
     if (r.kind != TransportKind::Telnet)
-        return "s" + r.name + "\t" + kindAddressText(r.kind, r.address, r.port) + "\t" + r.settingsPath;
-    std::string t = "s" + r.name + "\t" + r.address;
+        return siteLine(r.name, kindAddressText(r.kind, r.address, r.port), r.settingsPath);
+    std::string address = r.address;
     // The reader takes the port from after the last ":", so a host holding one always carries its port.
-    if (r.port != "23" || r.address.find(':') != std::string::npos) t += ":" + r.port;
-    t += "\t" + r.settingsPath;
-    return t;
+    if (r.port != "23" || r.address.find(':') != std::string::npos) address += ":" + r.port;
+    return siteLine(r.name, address, r.settingsPath);
 }
 
 std::string exitLogBytes(const std::vector<ExitLogRecord>& records) {

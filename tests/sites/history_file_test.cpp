@@ -1,6 +1,7 @@
-#include "app/history_file.h"
+#include "sites/history_file.h"
 
-#include <QTemporaryDir>
+#include "tests/sites/sites_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -90,8 +91,8 @@ TEST(HistoryFile, MissingFileChangesNothingAndWriteRoundTrips) {
     readHistoryFile("/nonexistent/velmo/History", h);
     EXPECT_EQ(h.addresses, std::vector<std::string>{"keep"});
 
-    QTemporaryDir dir; // of its own: tests of other builds may run at the same time
-    const std::string path = dir.filePath("History").toStdString();
+    testing::ScratchDir dir; // of its own: tests of other builds may run at the same time
+    const std::string path = dir.file("History");
     ASSERT_TRUE(writeHistoryFile(path, h));
     AddressHistories back;
     readHistoryFile(path, back);

@@ -1,4 +1,4 @@
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 
 #include "sites/byte_io.h"
 #include "sites/file_io.h"

@@ -1,5 +1,5 @@
-// The selection as painting reads it: ordered ends and the selected columns of each line.
-#include "view/selection_cells.h"
+// The selection: ordered ends and the selected columns of each line, as painting reads them.
+#include "term/selection.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TermConnection selection(int x0, int y0, int x1, int y1, bool block) {
     return c;
 }
 
-TEST(SelectionCellsTest, SelectedColumnsPerLine) {
+TEST(SelectionTest, SelectedColumnsPerLine) {
     struct Case {
         int x0, y0, x1, y1;
         bool block;
@@ -51,7 +51,7 @@ TEST(SelectionCellsTest, SelectedColumnsPerLine) {
     }
 }
 
-TEST(SelectionCellsTest, EmptyOnlyWhenBothEndsMeet) {
+TEST(SelectionTest, EmptyOnlyWhenBothEndsMeet) {
     EXPECT_TRUE(orderSelection(selection(4, 9, 4, 9, false)).empty);
     EXPECT_FALSE(orderSelection(selection(4, 9, 4, 10, false)).empty);
     EXPECT_FALSE(orderSelection(selection(4, 9, 5, 9, true)).empty);

@@ -1,9 +1,9 @@
 // ANSI editor documents: loading, the text saves write, clearing, growth, recolouring and the modified
 // flag, over the engine with a recording window side.
+#include "term/ansi_document.h"
 #include "term/interpreter.h"
 #include "term/sender.h"
 #include "tests/term/connection_fixture.h"
-#include "view/ansi_document.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 
 using testing::ConnectionFixture;
 
-struct DocumentTest : ConnectionFixture {
-    DocumentTest() {
+struct AnsiDocumentTest : ConnectionFixture {
+    AnsiDocumentTest() {
         applyResetOptions(options);
         options.ansiEditorColumns = 40;
         options.ansiEditorRows = 24;
@@ -32,7 +32,7 @@ struct DocumentTest : ConnectionFixture {
     }
 };
 
-TEST_F(DocumentTest, NewDocumentIsBlankUnmodifiedAndInInsertMode) {
+TEST_F(AnsiDocumentTest, NewDocumentIsBlankUnmodifiedAndInInsertMode) {
     TermConnection& c = doc();
     EXPECT_TRUE(c.isDocument());
     EXPECT_EQ(c.address, kUnsavedDocumentAddress);
@@ -44,7 +44,7 @@ TEST_F(DocumentTest, NewDocumentIsBlankUnmodifiedAndInInsertMode) {
     EXPECT_FALSE(c.screen.insertMode);
 }
 
-TEST_F(DocumentTest, LoneLineFeedsLoadLikeCrLf) {
+TEST_F(AnsiDocumentTest, LoneLineFeedsLoadLikeCrLf) {
     EXPECT_EQ(withCarriageReturns("a\nb\r\nc\n\nd"), "a\rb\r\nc\r\rd");
     const std::string crlf = "\x1b[1;33mone\x1b[m\r\n\r\ntwo\r\n", lf = "\x1b[1;33mone\x1b[m\n\ntwo\n";
     TermConnection& a = doc();
@@ -61,7 +61,7 @@ TEST_F(DocumentTest, LoneLineFeedsLoadLikeCrLf) {
     EXPECT_FALSE(a.modified);
 }
 
-TEST_F(DocumentTest, SaveDropsBlankLinesAtTheEndAndSaveAsKeepsThem) {
+TEST_F(AnsiDocumentTest, SaveDropsBlankLinesAtTheEndAndSaveAsKeepsThem) {
     TermConnection& c = doc();
     loadDocumentBytes(c, "\x1b[44m  \x1b[mplain\r\nsecond");
     const std::string saved = documentSaveText(c, true);
@@ -84,12 +84,12 @@ TEST_F(DocumentTest, SaveDropsBlankLinesAtTheEndAndSaveAsKeepsThem) {
         }
 }
 
-TEST_F(DocumentTest, EmptyDocumentSavesAsTheResetAlone) {
+TEST_F(AnsiDocumentTest, EmptyDocumentSavesAsTheResetAlone) {
     TermConnection& c = doc();
     EXPECT_EQ(documentSaveText(c, true), "\x1b[m");
 }
 
-TEST_F(DocumentTest, ClearLeavesMaxOf48AndRowsBlankLines) {
+TEST_F(AnsiDocumentTest, ClearLeavesMaxOf48AndRowsBlankLines) {
     struct Case {
         int rows, lines;
     };
@@ -111,7 +111,7 @@ TEST_F(DocumentTest, ClearLeavesMaxOf48AndRowsBlankLines) {
     }
 }
 
-TEST_F(DocumentTest, RowsAboveHalfTheLimitNeverAskForMoreThanTheLimit) {
+TEST_F(AnsiDocumentTest, RowsAboveHalfTheLimitNeverAskForMoreThanTheLimit) {
     options.ansiEditorRows = 20000;
     TermConnection& c = doc();
     EXPECT_EQ(c.screen.scrollbackLines, kMaxBufferLines);
@@ -120,7 +120,7 @@ TEST_F(DocumentTest, RowsAboveHalfTheLimitNeverAskForMoreThanTheLimit) {
 
 // Growth keeps every line where it was and in order, whichever way it is reached, and a full document
 // takes no more lines: text past its end stays inside it.
-TEST_F(DocumentTest, GrowthKeepsTheLinesAndStopsAtTheLimit) {
+TEST_F(AnsiDocumentTest, GrowthKeepsTheLinesAndStopsAtTheLimit) {
     TermConnection& c = doc();
     for (int i = 0; i < 200; ++i) sendData(c, "line " + std::to_string(i) + "\r");
     ASSERT_GE(c.screen.scrollbackLines, 201);
@@ -141,7 +141,7 @@ TEST_F(DocumentTest, GrowthKeepsTheLinesAndStopsAtTheLimit) {
     EXPECT_EQ(blocks.size(), static_cast<size_t>(kMaxBufferLines));
 }
 
-TEST_F(DocumentTest, EditsMarkTheDocumentModified) {
+TEST_F(AnsiDocumentTest, EditsMarkTheDocumentModified) {
     TermConnection& c = doc();
     EXPECT_FALSE(c.modified);
     cursorDown(c, 1); // moving is no change
@@ -155,7 +155,7 @@ TEST_F(DocumentTest, EditsMarkTheDocumentModified) {
     EXPECT_TRUE(c.modified);
 }
 
-TEST_F(DocumentTest, ColourBarRecoloursOnlyItsPartOfTheSelection) {
+TEST_F(AnsiDocumentTest, ColourBarRecoloursOnlyItsPartOfTheSelection) {
     EXPECT_EQ(colourBarAttribute(7, 0, false), 0x07);
     EXPECT_EQ(colourBarAttribute(12, 1, true), 0x9C);
     EXPECT_EQ(colourBarAttribute(3, 9, false), 0x13); // background 0-7 only

@@ -1,4 +1,4 @@
-#include "app/favourites_strings.h"
+#include "sites/favourites_strings.h"
 
 #include "sites/site_tree.h"
 

@@ -1,4 +1,4 @@
-#include "view/buffer_search.h"
+#include "term/buffer_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-// Which cells the connection's selection covers, as painting reads it: the selection fields ordered,
-// then one column range per buffer line. No Qt.
+// The connection's selection: its fields ordered, the cells it covers on each buffer line (as painting
+// reads them) and its plain text for the clipboard.
 #pragma once
 
 #include "term/term_connection.h"
-#include "view/view_metrics.h"
+
+#include <string>
 
 namespace velmo {
 
@@ -30,15 +31,8 @@ struct ColumnRange {
 // The selected columns of buffer line `line`, within 0 .. columns.
 ColumnRange selectedColumns(const OrderedSelection& s, int line, int columns);
 
-// The cell under a client point: the visible row (clamped to rows - 1) and the column (0 .. columns).
-struct CellPoint {
-    int column = 0;
-    int row = 0;
-};
-CellPoint cellAtPoint(const ViewMetrics& m, int columns, int rows, int x, int y);
-// A selection end snaps to the nearest cell boundary. With `dbcsMouse` (and the line's cells given) a
-// point on the second half of a double-byte character goes after it and one on its first half before
-// it; otherwise the right half of a cell goes after it. The first cell always gives column 0.
-int snapColumn(const ViewMetrics& m, int columns, const uint8_t* chars, bool dbcsMouse, int x, int column);
+// The selected bytes of every line without their trailing spaces, lines joined by CR LF; empty for an
+// empty selection. Normalises the selection first.
+std::string plainText(TermConnection& c);
 
 } // namespace velmo

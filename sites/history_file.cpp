@@ -1,4 +1,4 @@
-#include "app/history_file.h"
+#include "sites/history_file.h"
 
 #include "common/big5_text.h"
 #include "sites/counted_string.h"

@@ -1,10 +1,8 @@
-// Text out of the screen: the plain copy, the colour export and its attribute encoder, and where a
-// selection end snaps.
+// Text out of the screen: the plain copy, the colour export and its attribute encoder.
+#include "term/ansi_export.h"
 #include "term/screen_buffer.h"
+#include "term/selection.h"
 #include "term/term_connection.h"
-#include "view/ansi_export.h"
-#include "view/selection_cells.h"
-#include "view/selection_text.h"
 
 #include <gtest/gtest.h>
 
@@ -114,36 +112,6 @@ TEST(SelectionTextTest, ColourTextOfSelections) {
         s.select(c.x0, c.y0, c.x1, c.y1, c.block);
         EXPECT_EQ(ansiText(s.c), c.expected) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
     }
-}
-
-TEST(SelectionCellsTest, SelectionEndsSnapToBoundaries) {
-    ViewMetrics m;
-    m.cellWidth = 8;
-    m.cellHeight = 16;
-    m.leftMargin = 4;
-    const std::string line = "ab\xa4\xa4"
-                             "cd"; // a Chinese character in columns 2 and 3
-    const auto* chars = reinterpret_cast<const uint8_t*>(line.data());
-    struct Case {
-        int x;
-        bool dbcs;
-        int expected;
-    };
-    const Case cases[] = {
-        {4 + 16 + 2, true, 2},                         // left half of the character's first cell: before it
-        {4 + 16 + 7, true, 2},                         // right half of its first cell: still before it
-        {4 + 24 + 1, true, 4},                         // its second cell: after it
-        {4 + 24 + 1, false, 3},                        // without the option a boundary can fall inside it
-        {4 + 16 + 7, false, 3}, {4 + 8 + 6, true, 2},  // right half of a letter
-        {4 + 6, true, 0},                              // the first cell always gives 0
-        {0, true, 0},           {4 + 8 * 40, true, 6}, // never past the last column
-    };
-    for (const Case& c : cases) {
-        const CellPoint p = cellAtPoint(m, 6, 3, c.x, 5);
-        EXPECT_EQ(snapColumn(m, 6, chars, c.dbcs, c.x, p.column), c.expected) << c.x << " " << c.dbcs;
-    }
-    EXPECT_EQ(cellAtPoint(m, 6, 3, 10, 1000).row, 2);
-    EXPECT_EQ(cellAtPoint(m, 6, 3, -50, -50).row, 0);
 }
 
 } // namespace

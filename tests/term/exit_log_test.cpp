@@ -1,4 +1,4 @@
-#include "app/exit_log.h"
+#include "term/exit_log.h"
 
 #include <gtest/gtest.h>
 

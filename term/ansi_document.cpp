@@ -1,11 +1,11 @@
-#include "view/ansi_document.h"
+#include "term/ansi_document.h"
 
 #include "common/big5_codec.h"
+#include "term/ansi_export.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
+#include "term/selection.h"
 #include "term/sender.h"
-#include "view/ansi_export.h"
-#include "view/selection_cells.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "view/selection_cells.h"
+#include "term/selection.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,30 +54,24 @@ ColumnRange selectedColumns(const OrderedSelection& s, int line, int columns) {
     return r;
 }
 
-CellPoint cellAtPoint(const ViewMetrics& m, int columns, int rows, int x, int y) {
-    CellPoint p;
-    if (m.cellWidth <= 0 || m.cellHeight <= 0) return p;
-    const int xs = std::max(0, x - m.leftMargin), ys = std::max(0, y - m.topMargin);
-    p.row = std::max(0, std::min(ys / m.cellHeight, rows - 1));
-    p.column = std::clamp(xs / m.cellWidth, 0, std::max(columns, 0));
-    return p;
-}
-
-int snapColumn(const ViewMetrics& m, int columns, const uint8_t* chars, bool dbcsMouse, int x, int column) {
-    if (m.cellWidth <= 0) return 0;
-    const int xs = std::max(0, x - m.leftMargin);
-    if (xs < m.cellWidth) return 0;
-    column = std::clamp(column, 0, std::max(columns, 0));
-    const bool rightHalf = 2 * (xs % m.cellWidth) > m.cellWidth;
-    if (dbcsMouse && chars) {
-        if (column > 0 && isDbcsLead(chars, columns, column - 1))
-            ++column;
-        else if (!(column < columns && isDbcsLead(chars, columns, column)) && rightHalf)
-            ++column;
-    } else if (rightHalf) {
-        ++column;
+std::string plainText(TermConnection& c) {
+    const OrderedSelection s = normaliseSelection(c);
+    if (s.empty) return {};
+    const ScreenBuffer& b = c.screen;
+    const int columns = std::max(b.columns, 0);
+    const int first = std::max(s.startY, 0);
+    const int last = std::min({s.endY, b.scrollbackLines - 1, static_cast<int>(b.ring.size()) - 1});
+    std::string out;
+    for (int y = first; y <= last; ++y) {
+        const ColumnRange r = selectedColumns(s, y, columns);
+        const uint8_t* chars = b.line(y).chars();
+        int end = r.end;
+        while (end > r.begin && chars[end - 1] == ' ') --end;
+        if (y > first) out += "\r\n";
+        if (end > r.begin)
+            out.append(reinterpret_cast<const char*>(chars) + r.begin, static_cast<size_t>(end - r.begin));
     }
-    return std::min(column, std::max(columns, 0));
+    return out;
 }
 
 } // namespace velmo

@@ -1,4 +1,4 @@
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 
 #include <gtest/gtest.h>
 

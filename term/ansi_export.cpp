@@ -1,7 +1,7 @@
-#include "view/ansi_export.h"
+#include "term/ansi_export.h"
 
 #include "term/screen_buffer.h"
-#include "view/selection_cells.h"
+#include "term/selection.h"
 
 #include <algorithm>
 

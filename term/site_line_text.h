@@ -15,7 +15,7 @@ struct SiteLine {
     TransportKind kind = TransportKind::Telnet; // an "ssh://" or "ws://" address in the host field
 };
 // Name between the letter and the first TAB, host and port split at the last ":" of the rest (port "23"
-// without one). False for a line without a TAB or a name.
+// without one). False for a line that is not a site line (sites/site_line.h) or has no name.
 bool parseSiteLine(std::string_view line, SiteLine& out);
 // "s" name TAB host, ":" port unless the port is "23" or empty, CR LF.
 std::string siteLineText(std::string_view name, std::string_view host, std::string_view port);
