@@ -5,14 +5,12 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -23,18 +21,7 @@
 
 namespace velmo {
 
-void wipeSecret(std::string& secret) {
-    if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-    secret.shrink_to_fit();
-}
-
 namespace {
-
-void wipeAll(std::vector<std::string>& secrets) {
-    for (std::string& s : secrets) wipeSecret(s);
-    secrets.clear();
-}
 
 constexpr int kMaxAnswerRounds = 3; // refused passwords before giving up, as OpenSSH does
 
@@ -261,7 +248,7 @@ std::optional<std::vector<std::string>> Session::askPrompts(SshPromptQuestion q)
     std::optional<std::vector<std::string>> answer = std::move(s_.promptAnswer);
     s_.promptAnswer.reset();
     if (answer && answer->size() != s_.promptQuestion.prompts.size()) {
-        wipeAll(*answer);
+        wipeSecrets(*answer);
         answer.reset();
     }
     return answer;
@@ -280,7 +267,7 @@ int Session::passphraseCallback(const char* prompt, char* buf, size_t len, int e
         std::memcpy(buf, secret.c_str(), secret.size() + 1);
         result = 0;
     }
-    wipeAll(*answer);
+    wipeSecrets(*answer);
     return result;
 }
 
@@ -402,7 +389,7 @@ int Session::authenticate() {
                 }
                 for (size_t i = 0; i < answers.size(); ++i)
                     ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i), answers[i].c_str());
-                wipeAll(answers);
+                wipeSecrets(answers);
                 rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
             }
             if (rc == SSH_AUTH_SUCCESS) return 0;
@@ -427,7 +414,7 @@ int Session::authenticate() {
                 std::optional<std::vector<std::string>> a = askPrompts(std::move(q));
                 if (!a) return closing() ? kErrorConnectionAborted : failed("cancelled");
                 password = std::move(a->front());
-                wipeAll(*a);
+                wipeSecrets(*a);
             }
             rc = ssh_userauth_password(session_, nullptr, password.c_str());
             wipeSecret(password);
@@ -665,26 +652,6 @@ const std::string* textOption(const Endpoint& e, std::string_view key) {
     return nullptr;
 }
 
-std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port) {
-    SocketAddress s;
-    auto* in = reinterpret_cast<sockaddr_in*>(&s.storage);
-    if (host.find('\0') != std::string::npos) return std::nullopt;
-    if (::inet_pton(AF_INET, host.c_str(), &in->sin_addr) == 1) {
-        in->sin_family = AF_INET;
-        in->sin_port = htons(port);
-        s.length = sizeof(sockaddr_in);
-        return s;
-    }
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&s.storage);
-    if (::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        s.length = sizeof(sockaddr_in6);
-        return s;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 ConnectStart SshTransport::connect(const Endpoint& endpoint) {
@@ -832,7 +799,7 @@ void SshTransport::deliver() {
             auto answer = [weak](std::optional<std::vector<std::string>> a) {
                 auto s = weak.lock();
                 if (!s) {
-                    if (a) wipeAll(*a);
+                    if (a) wipeSecrets(*a);
                     return;
                 }
                 {

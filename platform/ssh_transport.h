@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/resolver.h"
+#include "platform/wipe_secret.h" // what answers hold is wiped by whoever drops it
 #include "term/transport.h"
 
 #include <QObject>
@@ -118,8 +119,5 @@ private:
     // Receives the worker's posts; destroyed only after the worker has ended.
     QObject context_;
 };
-
-// Overwrites a secret before its memory is given back.
-void wipeSecret(std::string& secret);
 
 } // namespace velmo
