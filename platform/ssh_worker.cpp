@@ -1,6 +1,7 @@
-// The worker's SSH session: one libssh session over a socket connected here, blocking during the
-// handshake and log-in (each step bounded by the site's time-out, the user's answers not), then
-// non-blocking in an event loop that also watches the mailbox's wake-up descriptor.
+// The worker's SSH session: one libssh session over a socket connected here,
+// blocking during the handshake and log-in (each step bounded by the site's
+// time-out, the user's answers not), then non-blocking in an event loop that
+// also watches the mailbox's wake-up descriptor.
 #include "platform/ssh_worker.h"
 
 #include "platform/socket_errors.h"
@@ -10,7 +11,9 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -41,8 +44,19 @@ std::string methodNames(int methods) {
     return names.empty() ? std::string("none") : names;
 }
 
-// A log-in method's outcome: nothing when it did not log in and the next method is tried, else the
-// connect's result (0: logged in).
+// Why the connection broke under a running session. libssh reports every socket failure as SSH_FATAL
+// with the system's message, which follows the user's locale, and closes its descriptor; the kernel
+// says it without words, through the descriptor kept beside libssh's. A socket the host tore down
+// (TCP_CLOSE: a reset) is an error; one whose host sent its FIN, or its disconnect message, ended in order.
+int brokenConnectionError(int socket) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+    return info.tcpi_state == TCP_CLOSE ? kErrorConnectionReset : 0;
+}
+
+// A log-in method's outcome: nothing when it did not log in and the next method
+// is tried, else the connect's result (0: logged in).
 using LoginResult = std::optional<int>;
 
 // What the GUI thread handed over for one turn of the data loop.
@@ -55,8 +69,8 @@ struct FromGui {
     size_t received = 0; // the inbox's size, to see whether the poll brought data
 };
 
-// Received data is taken by a channel callback as libssh decodes it, so nothing buffered is lost when
-// the host's close comes in the same read.
+// Received data is taken by a channel callback as libssh decodes it, so nothing
+// buffered is lost when the host's close comes in the same read.
 struct ChannelWatch {
     SshMailbox* s;
     bool ended = false;
@@ -77,8 +91,9 @@ struct ChannelWatch {
     }
 };
 
-// libssh's event loop over the session and the mailbox's wake-up descriptor. ssh_event_free does not
-// free what ssh_event_add_fd allocated for the wake-up descriptor: it is removed first.
+// libssh's event loop over the session and the mailbox's wake-up descriptor.
+// ssh_event_free does not free what ssh_event_add_fd allocated for the wake-up
+// descriptor: it is removed first.
 class SessionEvents {
 public:
     SessionEvents(ssh_session session, socket_t wake)
@@ -152,6 +167,7 @@ private:
     ssh_session session_ = nullptr;
     ssh_channel channel_ = nullptr;
     ssh_callbacks_struct callbacks_{};
+    int socket_ = -1; // the connected socket; libssh works on a duplicate of it, closed by ssh_free
     std::string detail_;
     std::string offered_;
     std::string methodsOffered_; // the host's log-in methods, once asked
@@ -164,17 +180,21 @@ void Session::release() {
     }
     bool closed;
     {
-        // The socket is about to close: close must not shut down whatever reuses its number.
+        // The socket is about to close: close must not shut down whatever reuses
+        // its number.
         std::lock_guard lock(s_.m);
         s_.fd = -1;
         closed = s_.closing;
     }
     if (session_) {
-        // A session ended by close has its socket shut down already: nothing more is sent on it.
+        // A session ended by close has its socket shut down already: nothing more
+        // is sent on it.
         if (!closed) ssh_disconnect(session_);
-        ssh_free(session_); // closes the socket it was given
+        ssh_free(session_);
         session_ = nullptr;
     }
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
 }
 
 // A connected socket, or minus the error of the last address tried.
@@ -220,7 +240,8 @@ int Session::tcpConnect() {
             socklen_t length = sizeof soError;
             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length);
             if (soError == 0)
-                return fd; // non-blocking, as libssh keeps its sockets; its blocking mode waits in poll
+                return fd; // non-blocking, as libssh keeps its sockets; its blocking
+                           // mode waits in poll
             error = socketErrorCode(soError);
         }
         ::close(fd);
@@ -246,7 +267,8 @@ void Session::finishClose(int error) {
     s_.postLocked();
 }
 
-// Waits for the user, as long as it takes; false when the transport let go meanwhile.
+// Waits for the user, as long as it takes; false when the transport let go
+// meanwhile.
 bool Session::ask(Question::Kind kind) {
     std::unique_lock lock(s_.m);
     s_.question.kind = kind;
@@ -355,8 +377,8 @@ void Session::saveHostKey() {
     ssh_string_free_char(entry);
 }
 
-// Every method the host offers and the site allows, in OpenSSH's order; a kept password answers the
-// first password prompt, once.
+// Every method the host offers and the site allows, in OpenSSH's order; a kept
+// password answers the first password prompt, once.
 int Session::logIn() {
     std::string kept = std::move(s_.params.password);
     s_.params.password.clear();
@@ -389,7 +411,8 @@ int Session::loginError() {
     return closing() ? kErrorConnectionAborted : kErrorSshProtocol;
 }
 
-// Some BBS hosts take anyone as their guest user; the answer also lists the host's methods.
+// Some BBS hosts take anyone as their guest user; the answer also lists the
+// host's methods.
 LoginResult Session::logInWithNone() {
     int rc = ssh_userauth_none(session_, nullptr);
     if (rc == SSH_AUTH_SUCCESS) return 0;
@@ -400,7 +423,8 @@ LoginResult Session::logInWithNone() {
     return std::nullopt;
 }
 
-// The agent, then the keys in sshDir; a passphrase is asked through passphraseCallback.
+// The agent, then the keys in sshDir; a passphrase is asked through
+// passphraseCallback.
 LoginResult Session::logInWithPublicKey() {
     int rc = ssh_userauth_publickey_auto(session_, nullptr, nullptr);
     if (rc == SSH_AUTH_SUCCESS) return 0;
@@ -426,8 +450,9 @@ LoginResult Session::logInKeyboardInteractive(std::string& kept) {
     return std::nullopt;
 }
 
-// The answers to one round of prompts (none for a round without prompts); nothing when the user
-// cancelled. A single hidden prompt takes the kept password if there is one.
+// The answers to one round of prompts (none for a round without prompts);
+// nothing when the user cancelled. A single hidden prompt takes the kept
+// password if there is one.
 std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std::string& kept, bool retry) {
     int count = ssh_userauth_kbdint_getnprompts(session_);
     if (count <= 0) return std::vector<std::string>();
@@ -508,7 +533,8 @@ void Session::setOptions(int fd) {
     ssh_options_set(session_, SSH_OPTIONS_USER, p.user.c_str());
     ssh_options_set(session_, SSH_OPTIONS_FD, &fd);
     ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout);
-    // The site decides; ~/.ssh/config is not read, so a test or a user's host aliases change nothing here.
+    // The site decides; ~/.ssh/config is not read, so a test or a user's host
+    // aliases change nothing here.
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
     if (!p.knownHosts.empty()) ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, p.knownHosts.c_str());
     ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS,
@@ -520,10 +546,15 @@ void Session::setOptions(int fd) {
     ssh_set_callbacks(session_, &callbacks_);
 }
 
+// The version exchange and key exchange. libssh words a time-out only in its
+// message (SSH_FATAL like any other failure), so the clock tells it: the
+// handshake has one deadline, and it has passed.
 int Session::handshake() {
+    const auto started = Clock::now();
     if (ssh_connect(session_) == SSH_OK) return 0;
     detail_ = ssh_get_error(session_);
-    return detail_.find("imeout") != std::string::npos ? kErrorTimedOut : kErrorSshProtocol;
+    return Clock::now() - started >= std::chrono::seconds(s_.params.timeoutSeconds) ? kErrorTimedOut
+                                                                                    : kErrorSshProtocol;
 }
 
 void Session::run() {
@@ -532,12 +563,18 @@ void Session::run() {
         if (!closing()) finishConnect(-fd);
         return;
     }
-    session_ = ssh_new();
+    socket_ = fd;
     {
         std::lock_guard lock(s_.m);
         s_.fd = fd;
     }
-    setOptions(fd);
+    int forLibssh = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (forLibssh < 0) {
+        if (!closing()) finishConnect(socketErrorCode(errno));
+        return;
+    }
+    session_ = ssh_new();
+    setOptions(forLibssh);
     ssh_set_blocking(session_, 1);
 
     int error = handshake();
@@ -567,7 +604,8 @@ std::optional<FromGui> Session::takeFromGui(std::string& out) {
     return gui;
 }
 
-// While the GUI thread is behind the socket is not read: only its taking data (or closing) is waited for.
+// While the GUI thread is behind the socket is not read: only its taking data
+// (or closing) is waited for.
 void Session::waitForInboxRoom() {
     pollfd wake{s_.wake, POLLIN, 0};
     ::poll(&wake, 1, 1000);
@@ -614,7 +652,7 @@ void Session::dataLoop() {
         }
         if (!ssh_is_connected(session_)) {
             detail_ = ssh_get_error(session_);
-            finishClose(detail_.find("reset") != std::string::npos ? kErrorConnectionReset : 0);
+            finishClose(brokenConnectionError(socket_));
             return;
         }
         int keepAlive = s_.params.keepAliveSeconds;
@@ -628,7 +666,7 @@ void Session::dataLoop() {
         }
         if (events.poll(1000) == SSH_ERROR && !watch.ended) {
             detail_ = ssh_get_error(session_);
-            finishClose(detail_.find("reset") != std::string::npos ? kErrorConnectionReset : 0);
+            finishClose(brokenConnectionError(socket_));
             return;
         }
         std::lock_guard lock(s_.m);
