@@ -3,13 +3,13 @@
 #include "app/address_bar.h"
 #include "app/document_commands.h"
 #include "app/frame_bars.h"
-#include "app/hotkey_dialog.h"
 #include "app/main_frame.h"
 #include "app/phrase_commands.h"
 #include "app/settings_commands.h"
 #include "app/shell_commands.h"
 #include "app/site_features.h"
 #include "app/view_commands.h"
+#include "dialogs/hotkey_dialog.h"
 #include "dialogs/password_dialog.h"
 
 namespace velmo {

@@ -2,7 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
-#include "app/hotkey_dialog.h"
+#include "dialogs/hotkey_dialog.h"
 #include "app/rebar.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"

@@ -1,4 +1,4 @@
-#include "app/hotkey_model.h"
+#include "dialogs/hotkey_model.h"
 
 #include "widgets/key_names.h"
 

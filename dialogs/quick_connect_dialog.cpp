@@ -1,4 +1,4 @@
-#include "app/quick_connect_dialog.h"
+#include "dialogs/quick_connect_dialog.h"
 
 #include "platform/qt_text.h"
 #include "sites/history_file.h"

@@ -1,6 +1,6 @@
-#include "app/hotkey_dialog.h"
+#include "dialogs/hotkey_dialog.h"
 
-#include "modal_driver.h"
+#include "tests/app/modal_driver.h"
 #include "widgets/hotkey_edit.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // written back on OK.
 #pragma once
 
-#include "app/hotkey_model.h"
+#include "dialogs/hotkey_model.h"
 
 #include <QDialog>
 #include <string>

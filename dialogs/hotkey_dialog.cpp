@@ -1,4 +1,4 @@
-#include "app/hotkey_dialog.h"
+#include "dialogs/hotkey_dialog.h"
 
 #include "dialogs/message_box.h"
 #include "platform/qt_text.h"
