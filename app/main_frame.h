@@ -39,9 +39,7 @@ inline constexpr int kViewTimerMs = 1000;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
-// ConnectionEvents, not here. A slot stays empty only while its feature is not built (featuresNotBuilt lists
-// those); the frame never calls an empty slot, and the commands such a slot serves are disabled, their keys
-// left to the terminal.
+// ConnectionEvents, not here. The frame never calls an empty slot.
 struct FrameFeatures {
     // View commands: true when the view takes `command`; it runs it only when `run`.
     std::function<bool(int command, bool run)> viewCommand;

@@ -41,9 +41,4 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     f.enterPassword = [] { return enterPassword(QString(), nullptr); };
 }
 
-const std::vector<std::string_view>& featuresNotBuilt() {
-    static const std::vector<std::string_view> names = {};
-    return names;
-}
-
 } // namespace velmo
