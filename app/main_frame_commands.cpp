@@ -1,4 +1,5 @@
-// MainFrame: command routing, the frame's commands, and the enabling and check marks of menu items.
+// MainFrame: command routing over the features' handlers and the frame's command table (each row a
+// command's run, enabling rule and check mark), and the enabling and check marks of menu items.
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
 #include "app/main_frame.h"
