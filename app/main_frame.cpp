@@ -43,11 +43,10 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == 18 * sizeof(std::function<void()>), "list the new slot here");
+    static_assert(sizeof(FrameFeatures) == sizeof(f.commandHandlers) + 15 * sizeof(std::function<void()>),
+                  "list the new slot here");
     return {
-        {"viewCommand", bool(f.viewCommand)},
-        {"documentCommand", bool(f.documentCommand)},
-        {"barCommand", bool(f.barCommand)},
+        {"commandHandlers", !f.commandHandlers.empty()},
         {"openAnsiFile", bool(f.openAnsiFile)},
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},

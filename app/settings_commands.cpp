@@ -48,30 +48,6 @@ OptionChanges compareOptions(const AppOptions& before, const AppOptions& after) 
 
 SettingsCommands::SettingsCommands(MainFrame& frame, BellSound& sound) : frame_(frame), sound_(sound) {}
 
-bool SettingsCommands::handles(int command) {
-    return command == cmd::Options || command == cmd::SiteSettings || command == cmd::Colours ||
-           command == cmd::Background;
-}
-
-bool SettingsCommands::run(int command) {
-    switch (command) {
-    case cmd::Options:
-        runOptionsSheet();
-        return true;
-    case cmd::SiteSettings:
-        runConnectionSettings();
-        return true;
-    case cmd::Colours:
-        runColourDialog();
-        return true;
-    case cmd::Background:
-        runBackgroundDialog();
-        return true;
-    default:
-        return false;
-    }
-}
-
 void SettingsCommands::runOptionsSheet() {
     AppOptions& options = frame_.options();
     const AppOptions before = options;

@@ -54,8 +54,9 @@ bool isSiteCommand(int command) {
     }
 }
 
-// `run` false only asks whether the command is one of these.
-bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
+} // namespace
+
+bool runSiteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
     if (!isSiteCommand(command)) return false;
     if (!run) return true;
     AppOptions& o = frame.options();
@@ -90,8 +91,6 @@ bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
         return false;
     }
 }
-
-} // namespace
 
 void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection, bool remember) {
     AppOptions& o = frame.options();
@@ -186,10 +185,6 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     h.rebuildFavouritesMenu = [&frame, &f] { f.favourites->rebuild(frame.uiMenuBar()); };
     h.writeHistory = [&f] { f.addressBar->writeHistory(); };
     h.destroyAddressPopup = [&f] { f.addressBar->destroyPopup(); };
-    std::function<bool(int, bool)> previous = h.viewCommand;
-    h.viewCommand = [&frame, &f, previous](int command, bool run) {
-        return siteCommand(frame, f, command, run) || (previous && previous(command, run));
-    };
 }
 
 } // namespace velmo
