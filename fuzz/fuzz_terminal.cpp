@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ScreenBuffer& b = c.screen;
         if (b.cursorY < b.firstScreenLine || b.cursorY > b.lastScreenLine || b.cursorX < 0 ||
             b.cursorX > b.columns || b.viewTop < 0 || b.viewTop > b.scrollbackLines - b.rows ||
-            c.sequence.length >= kSequenceBufferSize)
+            c.sequence.length >= kSequenceBufferSize || c.telnetCommand.length > kTelnetCommandBufferSize)
             __builtin_trap();
     }
     return 0;

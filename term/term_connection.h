@@ -29,12 +29,21 @@ enum class ConnectionState : uint8_t {
 
 inline constexpr int kSequenceBufferSize = 64; // 63 bytes and a terminating 0
 
-// Escape sequences and telnet commands being collected; survives between receive calls.
+// The escape sequence being collected (from its '['); survives between receive calls.
 struct SequenceCollector {
     bool inEscape = false;
-    uint8_t bytes[kSequenceBufferSize] = {}; // bytes[0] == 0: nothing collected; 0xFF: a telnet command
-    int length = 0;
+    uint8_t bytes[kSequenceBufferSize] = {};
+    int length = 0;          // 0: nothing collected
     bool overflowed = false; // bytes were dropped; a control sequence that lost its final byte is ignored
+};
+
+inline constexpr int kTelnetCommandBufferSize = 64;
+
+// The telnet command being collected (IAC first); survives between receive calls. A subnegotiation
+// longer than the buffer keeps its start, which is all the answer reads.
+struct TelnetCommandCollector {
+    uint8_t bytes[kTelnetCommandBufferSize] = {};
+    int length = 0; // 0: none in progress
 };
 
 // A reply text waiting behind a #p pause.
@@ -55,6 +64,7 @@ struct TermConnection {
 
     ScreenBuffer screen;
     SequenceCollector sequence;
+    TelnetCommandCollector telnetCommand;
 
     // Selection (normalised by its users before every use).
     int selStartX = 0, selStartY = 0, selEndX = 0, selEndY = 0;
