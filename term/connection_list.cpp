@@ -1,6 +1,7 @@
 // The connection list: opening, connecting, reconnecting and destroying connections, their transports'
-// events, the one-second upkeep and the recent connections. A connection's state changes only through
-// enterState, which also shows the state's tab image:
+// events, the one-second upkeep and the recent connections.
+//
+// A connection's state changes only through enterState, which also shows the state's tab image:
 //
 //   from                    event                                        to
 //   (new)                   openConnection                               Resolving; Document for no port
