@@ -89,8 +89,8 @@ QString commandLineOf(const QStringList& arguments) {
 
 bool exitLogRecordIsOpen(const ConnectionList& list, const ExitLogRecord& r) {
     for (const auto& c : list.connections)
-        if (!c->closing && c->state != ClosedWhileResolving && c->address == r.address && c->port == r.port &&
-            c->kind == r.kind && c->settingsPath == r.settingsPath)
+        if (!c->closing && c->state() != ConnectionState::ClosedWhileResolving && c->address == r.address &&
+            c->port == r.port && c->kind == r.kind && c->settingsPath == r.settingsPath)
             return true;
     return false;
 }

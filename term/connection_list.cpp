@@ -1,3 +1,26 @@
+// The connection list: opening, connecting, reconnecting and destroying connections, their transports'
+// events, the one-second upkeep and the recent connections.
+//
+// A connection's state changes only through enterState, which also shows the state's tab image:
+//
+//   from                    event                                        to
+//   (new)                   openConnection                               Resolving; Document for no port
+//   Resolving               connect issued (numeric address, or the      Connecting
+//                           look-up succeeded)
+//   Resolving, Connecting   connected                                    Connected
+//   Resolving, Connecting   connect failed (look-up, offline, refused)   Disconnected
+//   Resolving               tab closed while the transport looks up      ClosedWhileResolving
+//   ClosedWhileResolving    the look-up reports                          destroyed
+//   Resolving, Connecting   disconnect command                           tab closed, destroyed
+//   Connected               the host closed                              Disconnected; a quick reconnect
+//                                                                        or the tab's closing may follow
+//   Connected               disconnect command                           Disconnected, auto-reconnect off
+//   Disconnected            reconnect (command, Enter, tick, host gone)  Resolving
+//   any other               tab closed                                   destroyed
+//
+// Beside the state, the list's entry carries two flags: `closing` (destroyed once the running handler
+// returns, whatever its state) and `reloading` (a reconnect of a Disconnected connection is reading its
+// site file, which may ask for the password).
 #include "term/connection_list.h"
 
 #include "sites/keymap.h"
@@ -159,14 +182,12 @@ void connectFailed(LiveConnection& c, int error) {
     }
     std::memcpy(top.chars(), text.data(), end);
     dropTransport(c);
-    c.state = Disconnected;
-    setTabImage(c, kTabDisconnected);
+    enterState(c, ConnectionState::Disconnected);
     if (c.list.currentConnection == &c) connectionEvents(c).invalidateAll(c);
 }
 
 void connectSucceeded(LiveConnection& c) {
-    c.state = Connected;
-    setTabImage(c, kTabConnected);
+    enterState(c, ConnectionState::Connected);
     ConnectionList& list = c.list;
     addRecentConnection(list, recentConnectionEntry(c));
     ConnectionEvents& events = connectionEvents(c);
@@ -203,8 +224,7 @@ bool reconnectsHeld(const ConnectionList& list) {
 void closeReceived(LiveConnection& c) {
     ConnectionList& list = c.list;
     dropTransport(c);
-    c.state = Disconnected;
-    setTabImage(c, kTabDisconnected);
+    enterState(c, ConnectionState::Disconnected);
     const SiteSettings& s = c.settings;
     if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
         s.reconnectDelaySeconds == 0) {
@@ -218,14 +238,14 @@ void closeReceived(LiveConnection& c) {
 
 void tickConnection(LiveConnection& c) {
     SiteSettings& s = c.settings;
-    if (c.state == Connected) {
+    if (c.state() == ConnectionState::Connected) {
         ++c.connectedSeconds;
         ++c.idleCounter;
         if (s.idleSendEnabled && s.idleSeconds > 0 &&
             c.idleCounter % static_cast<unsigned>(s.idleSeconds) == 0)
             sendData(c, notationToBytes(s.idleString)); // empty: nothing goes, the count restarts
         tickPendingSends(c);
-    } else if (c.state == Disconnected && s.autoReconnect &&
+    } else if (c.state() == ConnectionState::Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
         if (reconnectsHeld(c.list)) return;
         if (s.reconnectDelaySeconds > 0)
@@ -262,26 +282,26 @@ LiveConnection::~LiveConnection() {
 void LiveConnection::onResolved() {
     HandlerScope scope(list);
     if (closing) return;
-    if (state == ClosedWhileResolving)
+    if (state() == ConnectionState::ClosedWhileResolving)
         destroy(list, *this); // no connection is attempted
-    else if (state == Resolving)
-        state = Connecting;
+    else if (state() == ConnectionState::Resolving)
+        enterState(*this, ConnectionState::Connecting);
 }
 
 void LiveConnection::onConnected(int error) {
     HandlerScope scope(list);
     if (closing) return;
-    if (state == ClosedWhileResolving) {
+    if (state() == ConnectionState::ClosedWhileResolving) {
         destroy(list, *this); // the look-up failed
         return;
     }
-    if (state != Connecting && state != Resolving) return;
+    if (state() != ConnectionState::Connecting && state() != ConnectionState::Resolving) return;
     onConnect(*this, error);
 }
 
 void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     HandlerScope scope(list);
-    if (closing || state != Connected) return;
+    if (closing || state() != ConnectionState::Connected) return;
     beforeReceive(*this);
     receiveFromHost(*this, data, size);
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
@@ -292,7 +312,7 @@ void LiveConnection::onReceived(const uint8_t* data, size_t size) {
 
 void LiveConnection::onClosed(int /*error*/) {
     HandlerScope scope(list);
-    if (closing || state != Connected) return;
+    if (closing || state() != ConnectionState::Connected) return;
     closeReceived(*this);
 }
 
@@ -312,18 +332,16 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     c.port = std::move(port);
     c.settingsPath = std::move(settingsPath);
     c.kind = kind;
-    c.state = Resolving;
-    c.events = list.events;
     if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
     c.keyMap = acquireKeyMap(list.keyboardDir, keyMapNameOf(c.settings));
 
-    if (c.port.empty()) {
-        c.state = Document;
+    // Before the events are attached: the tab is added with the state's image.
+    enterState(c, c.port.empty() ? ConnectionState::Document : ConnectionState::Resolving);
+    if (c.isDocument())
         allocateDocumentScreen(list, c);
-    } else {
+    else
         allocateConnectionScreen(c);
-    }
-    c.tabImage = c.isDocument() ? kTabDocument : kTabConnecting;
+    c.events = list.events;
     list.connections.push_back(std::move(live));
     connectionEvents(c).addTab(c);
     makeCurrent(list, &c);
@@ -357,16 +375,18 @@ void connect(ConnectionList& list, TermConnection& term) {
         endpoint->options.emplace_back("origin", origin ? std::string(*origin) : std::string());
     }
     // The transport keeps its own copy of the endpoint; dropping it drops a look-up's result.
-    c.state = Connecting;
-    if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) c.state = Resolving;
+    enterState(c, ConnectionState::Connecting);
+    if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) enterState(c, ConnectionState::Resolving);
 }
 
 void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     LiveConnection* found = findLive(list, &term);
-    if (!found || found->closing || found->reloading || found->state == ClosedWhileResolving) return;
+    if (!found || found->closing || found->reloading ||
+        found->state() == ConnectionState::ClosedWhileResolving)
+        return;
     LiveConnection& c = *found;
     HandlerScope scope(list);
-    if (c.state != Disconnected) {
+    if (c.state() != ConnectionState::Disconnected) {
         openConnection(list, c.address, c.name, c.port, c.settingsPath, origin, c.kind);
         return;
     }
@@ -375,16 +395,16 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     c.reloading = true;
     const bool loaded = loadSettings(list, c.settingsPath, settings, replies, origin);
     c.reloading = false;
-    if (c.closing || c.state != Disconnected) return; // changed while the password was asked for
+    if (c.closing || c.state() != ConnectionState::Disconnected)
+        return; // changed while the password was asked for
     if (!loaded && origin == Origin::Automatic) {
         // The site's replies need the password, which only the user may be asked for.
         c.settings.autoReconnect = 0;
         return;
     }
-    setTabImage(c, kTabConnecting);
+    enterState(c, ConnectionState::Resolving);
     c.connectedSeconds = 0;
     c.pendingSends.clear(); // replies paused in the ended session would answer the new one's prompts
-    c.state = Resolving;
     dropTransport(c);
     eraseInDisplay(c.screen, 2);
     c.settings = std::move(settings);
@@ -400,15 +420,14 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
 void disconnectCurrent(ConnectionList& list) {
     LiveConnection* c = findLive(list, list.currentConnection);
     if (!c || c->closing || c->isDocument()) return;
-    if (c->state == Resolving || c->state == Connecting) {
+    if (c->state() == ConnectionState::Resolving || c->state() == ConnectionState::Connecting) {
         requestTabClose(list, *c);
         return;
     }
     if (c->transport) c->transport->shutdownSending();
     dropTransport(*c);
-    c->state = Disconnected;
     c->settings.autoReconnect = 0;
-    setTabImage(*c, kTabDisconnected);
+    enterState(*c, ConnectionState::Disconnected);
 }
 
 void tick(ConnectionList& list) {
@@ -423,7 +442,7 @@ void tick(ConnectionList& list) {
 
 void makeCurrent(ConnectionList& list, TermConnection* term) {
     LiveConnection* c = findLive(list, term);
-    if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    if (c && (c->closing || c->state() == ConnectionState::ClosedWhileResolving)) c = nullptr;
     list.previousConnection = list.currentConnection; // also when it stays current
     if (c == list.currentConnection) return;
     list.currentConnection = c;
@@ -435,10 +454,10 @@ void makeCurrent(ConnectionList& list, TermConnection* term) {
 
 void closeConnection(ConnectionList& list, TermConnection& term) {
     LiveConnection* c = findLive(list, &term);
-    if (!c || c->closing || c->state == ClosedWhileResolving) return;
-    if (c->state == Resolving && c->transport) {
+    if (!c || c->closing || c->state() == ConnectionState::ClosedWhileResolving) return;
+    if (c->state() == ConnectionState::Resolving && c->transport) {
         // Freed when the look-up reports.
-        c->state = ClosedWhileResolving;
+        enterState(*c, ConnectionState::ClosedWhileResolving);
         forgetAsCurrent(list, *c);
         return;
     }
@@ -471,6 +490,27 @@ void destroyAllConnections(ConnectionList& list) {
     // The exit can run inside a handler's event loop (the password dialog of a reconnect): the
     // connection that handler holds is freed when it returns.
     if (list.handlerDepth == 0) list.connections.clear();
+}
+
+void enterState(TermConnection& c, ConnectionState state) {
+    c.state_ = state;
+    switch (state) {
+    case ConnectionState::Resolving:
+    case ConnectionState::Connecting:
+        setTabImage(c, kTabConnecting);
+        break;
+    case ConnectionState::Connected:
+        setTabImage(c, kTabConnected);
+        break;
+    case ConnectionState::Disconnected:
+        setTabImage(c, kTabDisconnected);
+        break;
+    case ConnectionState::Document:
+        setTabImage(c, kTabDocument);
+        break;
+    case ConnectionState::ClosedWhileResolving: // its tab is gone
+        break;
+    }
 }
 
 void setTabImage(TermConnection& c, uint8_t image) {

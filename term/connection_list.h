@@ -102,6 +102,12 @@ void destroy(ConnectionList& list, TermConnection& c);
 // At exit: every connection, look-ups in progress included, in the same way; no look-up is waited for.
 void destroyAllConnections(ConnectionList& list);
 
+// The one writer of a connection's state: sets it and the tab image that goes with it (connecting,
+// connected, disconnected, document; a tab closed while resolving keeps its image, the tab being gone).
+// The list's transitions call it; tools, benchmarks, fuzz targets and tests that drive a connection
+// outside the list's events start it in a state with it.
+void enterState(TermConnection& c, ConnectionState state);
+// The marks a tab shows without a change of state: new data, bell, and their clearing.
 void setTabImage(TermConnection& c, uint8_t image);
 // The list's entry of a connection, or null when it is not (or no longer) in the list.
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c);

@@ -179,12 +179,6 @@ const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t*
         }
         s.bytes[0] = '[';
         s.length = 1;
-    } else if (s.bytes[0] != '[') {
-        // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
-        if (*p == kIac) return p;
-        s.inEscape = false;
-        dispatchEscape(c, *p);
-        return p + 1;
     }
 
     int length = s.length;
@@ -283,6 +277,13 @@ const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t*
     }
     refreshAfterRun(c);
     return p;
+}
+
+bool sequenceTakesIac(TermConnection& c) {
+    SequenceCollector& s = c.sequence;
+    if (s.length == 0) return false;
+    appendSequenceByte(s, kIac);
+    return true;
 }
 
 } // namespace velmo

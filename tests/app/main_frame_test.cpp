@@ -65,8 +65,7 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
 TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     const auto c = openConnected({"a", "b", "c"});
     setTabImage(*c[0], kTabNewData);
-    c[1]->state = Disconnected;
-    setTabImage(*c[1], kTabDisconnected);
+    enterState(*c[1], ConnectionState::Disconnected);
 
     frame->tabStrip()->setCurrentIndex(0); // as a click does
     EXPECT_EQ(list.currentConnection, c[0]);
@@ -166,7 +165,7 @@ TEST_F(Frame, ClosingAConnectedTabAsksFirst) {
         EXPECT_EQ(frame->tabCount(), agree ? 1 : 2);
     }
     // A disconnected tab closes without the question.
-    c[0]->state = Disconnected;
+    enterState(*c[0], ConnectionState::Disconnected);
     ModalDriver driver;
     frame->runCommand(cmd::CloseTab);
     EXPECT_TRUE(driver.seen.empty());

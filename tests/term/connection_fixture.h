@@ -100,7 +100,7 @@ struct ConnectionFixture : ::testing::Test {
     TermConnection& openConnected(const std::string& name = "site", const std::string& path = "") {
         TermConnection& c = open("127.0.0.1", "23", name, path);
         net.last()->connected(0);
-        EXPECT_EQ(c.state, Connected);
+        EXPECT_EQ(c.state(), ConnectionState::Connected);
         return c;
     }
     bool alive(const TermConnection* c) { return findLive(list, c) != nullptr; }

@@ -139,6 +139,17 @@ TEST(TelnetTest, DataRunsBetweenCommandsAreRefreshedEach) {
     EXPECT_EQ(f.events.updateNowCount, 3);
 }
 
+// A command and an escape sequence are collected apart: local echo between the halves of a command
+// neither changes the command nor is changed by it.
+TEST(TelnetTest, LocalEchoBetweenTheHalvesOfACommand) {
+    TermFixture f;
+    f.receive(bytesOf("FF FD"));
+    f.interpretBytes(bytesOf("1B '[3Ce'"), RunSource::LocalEcho);
+    f.receive(bytesOf("18 'r'"));
+    EXPECT_EQ(f.takeSent(), bytesOf("FF FB 18"));
+    EXPECT_EQ(f.rowText(0), "   er");
+}
+
 TEST(TelnetTest, AFullReadIsOneChunk) {
     std::string chunk(kReceiveBufferSize, 'x');
     TermFixture f({.columns = 80, .rows = 24, .scrollbackLines = 200});

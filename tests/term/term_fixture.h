@@ -3,6 +3,7 @@
 // replies back.
 #pragma once
 
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -75,7 +76,7 @@ struct TermFixture {
     RecordingEvents events;
 
     explicit TermFixture(Geometry g = {}) {
-        c.state = g.document ? Document : Connected;
+        enterState(c, g.document ? ConnectionState::Document : ConnectionState::Connected);
         c.settings.columns = static_cast<uint16_t>(g.columns);
         c.settings.rows = static_cast<uint16_t>(g.rows);
         c.settings.scrollbackLines = g.scrollbackLines;

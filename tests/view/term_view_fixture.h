@@ -1,6 +1,7 @@
 // A TermView in a small offscreen window showing one connection, with a record of what it paints.
 #pragma once
 
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/term_connection.h"
 #include "tests/view/view_fixture.h"
@@ -50,11 +51,12 @@ struct ViewFixture {
     RecordingTransport transport;
     PaintSpy spy;
 
-    explicit ViewFixture(int columns = 40, int rows = 24, int scrollback = 72, uint8_t state = Connected) {
+    explicit ViewFixture(int columns = 40, int rows = 24, int scrollback = 72,
+                         ConnectionState state = ConnectionState::Connected) {
         options.defaultSite.showScrollbar = 0;
         view = std::make_unique<TermView>(options);
         events = std::make_unique<TermViewEvents>(*view);
-        connection.state = state;
+        enterState(connection, state);
         connection.settings.columns = static_cast<uint16_t>(columns);
         connection.settings.rows = static_cast<uint16_t>(rows);
         connection.settings.scrollbackLines = scrollback;

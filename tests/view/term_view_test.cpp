@@ -150,7 +150,7 @@ TEST(TermViewCaretTest, StaysOnTheLiveCursorWhileScrolledBack) {
 }
 
 TEST(TermViewCaretTest, FollowsTheViewInADocumentAndHidesOutsideIt) {
-    ViewFixture f(40, 24, 48, Document);
+    ViewFixture f(40, 24, 48, ConnectionState::Document);
     f.show();
     f.focus();
     f.connection.screen.cursorY = 2;
