@@ -16,7 +16,6 @@
 #include "view/term_view.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -353,8 +352,7 @@ void MainFrame::bell(TermConnection& c) {
 }
 
 uint8_t MainFrame::shiftCtrlState() const {
-    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-    return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? 4 : 0) | ((m & Qt::ControlModifier) ? 8 : 0));
+    return TermView::heldShiftCtrl();
 }
 
 void MainFrame::addressConnected(const std::string& address) {

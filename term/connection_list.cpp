@@ -287,7 +287,7 @@ void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
     if (!closing && !autoReplies.empty())
         scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
-                        [this] { return enterText(*this); });
+                        [this] { return enterText(*this, connectionEvents(*this).shiftCtrlState()); });
 }
 
 void LiveConnection::onClosed(int /*error*/) {
@@ -509,11 +509,13 @@ void addRecentConnection(ConnectionList& list, const std::string& entry) {
 }
 
 ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendText(c, text,
+                    textSendOptions(optionsOf(list), list.blockPaste, connectionEvents(c).shiftCtrlState()));
 }
 
 ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendColoredText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendColoredText(
+        c, text, textSendOptions(optionsOf(list), list.blockPaste, connectionEvents(c).shiftCtrlState()));
 }
 
 } // namespace velmo

@@ -116,6 +116,9 @@ public:
     void sendCursorLeft();
     void sendMappedBackspace();
 
+    // kModShift and kModCtrl as held on the keyboard now: what picks the key map's Enter entry for sent text.
+    static uint8_t heldShiftCtrl();
+
     // Selection and clipboard: commands 32776, 32794, 32777, 32841, 32778, 32850 and 32779. The copy
     // commands return what they put on the clipboard (empty: nothing was written).
     std::string copySelection();
