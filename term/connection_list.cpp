@@ -47,6 +47,11 @@ AppOptions& optionsOf(ConnectionList& list) {
     return list.options ? *list.options : fallback;
 }
 
+ListEvents& listEvents(ConnectionList& list) {
+    static ListEvents none;
+    return list.events ? *list.events : none;
+}
+
 // Socket and timer events, and the user's commands, may close tabs and destroy connections. What they
 // ask for waits until the outermost handler has returned, so nothing is freed under a running handler
 // or a walk over the list.
@@ -57,7 +62,7 @@ void finishDeferred(ConnectionList& list) {
             TermConnection* c = list.tabsToClose.front();
             list.tabsToClose.erase(list.tabsToClose.begin());
             LiveConnection* live = findLive(list, c);
-            if (live && !live->closing) connectionEvents(*live).closeTab(*live);
+            if (live && !live->closing) listEvents(list).closeTab(*live);
             continue;
         }
         auto doomed = std::find_if(list.connections.begin(), list.connections.end(),
@@ -161,7 +166,7 @@ void connectFailed(LiveConnection& c, int error) {
     dropTransport(c);
     c.state = Disconnected;
     setTabImage(c, kTabDisconnected);
-    if (c.list.currentConnection == &c) connectionEvents(c).invalidateAll(c);
+    if (c.list.currentConnection == &c) screenEvents(c).invalidateAll(c);
 }
 
 void connectSucceeded(LiveConnection& c) {
@@ -169,7 +174,7 @@ void connectSucceeded(LiveConnection& c) {
     setTabImage(c, kTabConnected);
     ConnectionList& list = c.list;
     addRecentConnection(list, recentConnectionEntry(c));
-    ConnectionEvents& events = connectionEvents(c);
+    ListEvents& events = listEvents(list);
     events.recentConnectionsChanged(list.recentConnections);
     events.addressConnected(kindAddressText(c.kind, c.address, c.port));
 }
@@ -189,7 +194,7 @@ void beforeReceive(LiveConnection& c) {
         const int bottom = std::max(b.scrollbackLines - b.rows, 0);
         if (b.viewTop != bottom) {
             b.viewTop = bottom;
-            connectionEvents(c).viewScrolled(c);
+            screenEvents(c).viewScrolled(c);
         }
     } else if (c.tabImage != kTabBell) {
         setTabImage(c, kTabNewData);
@@ -287,7 +292,7 @@ void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
     if (!closing && !autoReplies.empty())
         scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
-                        [this] { return enterText(*this, connectionEvents(*this).shiftCtrlState()); });
+                        [this] { return enterText(*this, listEvents(list).shiftCtrlState()); });
 }
 
 void LiveConnection::onClosed(int /*error*/) {
@@ -313,7 +318,7 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     c.settingsPath = std::move(settingsPath);
     c.kind = kind;
     c.state = Resolving;
-    c.events = list.events;
+    c.events = list.screenEvents;
     if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
     c.keyMap = acquireKeyMap(list.keyboardDir, keyMapNameOf(c.settings));
 
@@ -325,7 +330,7 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     }
     c.tabImage = c.isDocument() ? kTabDocument : kTabConnecting;
     list.connections.push_back(std::move(live));
-    connectionEvents(c).addTab(c);
+    listEvents(list).addTab(c);
     makeCurrent(list, &c);
     if (!c.isDocument()) connect(list, c);
     return &c;
@@ -392,7 +397,7 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     applyReloadedGeometry(c);
     if (list.currentConnection == &c) {
         updateCaret(c);
-        connectionEvents(c).invalidateAll(c);
+        screenEvents(c).invalidateAll(c);
     }
     connect(list, c);
 }
@@ -430,7 +435,7 @@ void makeCurrent(ConnectionList& list, TermConnection* term) {
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);
     updateCaret(*c);
-    connectionEvents(*c).tabSelected(*c);
+    listEvents(list).tabSelected(*c);
 }
 
 void closeConnection(ConnectionList& list, TermConnection& term) {
@@ -473,10 +478,10 @@ void destroyAllConnections(ConnectionList& list) {
     if (list.handlerDepth == 0) list.connections.clear();
 }
 
-void setTabImage(TermConnection& c, uint8_t image) {
+void setTabImage(ConnectionList& list, TermConnection& c, uint8_t image) {
     if (c.tabImage == image) return;
     c.tabImage = image;
-    connectionEvents(c).tabImageChanged(c);
+    listEvents(list).tabImageChanged(c);
 }
 
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c) {
@@ -510,12 +515,12 @@ void addRecentConnection(ConnectionList& list, const std::string& entry) {
 
 ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text) {
     return sendText(c, text,
-                    textSendOptions(optionsOf(list), list.blockPaste, connectionEvents(c).shiftCtrlState()));
+                    textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text) {
     return sendColoredText(
-        c, text, textSendOptions(optionsOf(list), list.blockPaste, connectionEvents(c).shiftCtrlState()));
+        c, text, textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 } // namespace velmo

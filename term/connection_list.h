@@ -46,7 +46,8 @@ struct ConnectionList {
     NetworkServices* network = nullptr;
     AppOptions* options = nullptr;
     std::string keyboardDir;
-    ConnectionEvents* events = nullptr; // given to every new connection
+    ListEvents* events = nullptr;         // the tab row and histories; null: none
+    ScreenEvents* screenEvents = nullptr; // given to every new connection
     // Asks for the program password while loading protected replies. Used only on paths the user
     // started; timer and socket paths never ask.
     PasswordPrompt passwordPrompt;
@@ -102,7 +103,11 @@ void destroy(ConnectionList& list, TermConnection& c);
 // At exit: every connection, look-ups in progress included, in the same way; no look-up is waited for.
 void destroyAllConnections(ConnectionList& list);
 
-void setTabImage(TermConnection& c, uint8_t image);
+// Shows `image` on c's tab; the list's events hear of a change.
+void setTabImage(ConnectionList& list, TermConnection& c, uint8_t image);
+inline void setTabImage(LiveConnection& c, uint8_t image) {
+    setTabImage(c.list, c, image);
+}
 // The list's entry of a connection, or null when it is not (or no longer) in the list.
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 

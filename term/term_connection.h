@@ -4,9 +4,10 @@
 
 #include "common/big5_codec.h"
 #include "sites/site_settings.h"
-#include "term/connection_events.h"
 #include "term/endpoint.h"
+#include "term/list_events.h"
 #include "term/screen_buffer.h"
+#include "term/screen_events.h"
 #include "term/transport.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ struct TermConnection {
     uint8_t state = Resolving;
     SiteSettings settings;
     KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
-    uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
+    uint8_t tabImage = kTabConnecting; // see list_events.h; the frame shows it
 
     ScreenBuffer screen;
     SequenceCollector sequence;
@@ -67,8 +68,8 @@ struct TermConnection {
     unsigned idleCounter = 0;
     std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h
 
-    ConnectionEvents* events = nullptr; // never null once opened; see connectionEvents()
-    Transport* transport = nullptr;     // null while there is no socket
+    ScreenEvents* events = nullptr; // this connection's screen; null: none (see screenEvents())
+    Transport* transport = nullptr; // null while there is no socket
 
     bool isDocument() const { return (state & Document) != 0; }
     bool isConnected() const { return (state & Connected) != 0; }
@@ -80,8 +81,8 @@ inline const Big5Table& connectionTable(const TermConnection& c) {
     return tableFor(c.settings.encoding);
 }
 
-// The events sink of a connection, or a shared do-nothing one.
-ConnectionEvents& connectionEvents(TermConnection& c);
+// The screen events of a connection, or a shared do-nothing one.
+ScreenEvents& screenEvents(TermConnection& c);
 
 // Sizes the screen from the connection's settings (clamped into range) and allocates it.
 void allocateConnectionScreen(TermConnection& c);

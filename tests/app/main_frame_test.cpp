@@ -64,9 +64,9 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
 
 TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     const auto c = openConnected({"a", "b", "c"});
-    setTabImage(*c[0], kTabNewData);
+    setTabImage(list, *c[0], kTabNewData);
     c[1]->state = Disconnected;
-    setTabImage(*c[1], kTabDisconnected);
+    setTabImage(list, *c[1], kTabDisconnected);
 
     frame->tabStrip()->setCurrentIndex(0); // as a click does
     EXPECT_EQ(list.currentConnection, c[0]);
