@@ -1,14 +1,16 @@
 // MainFrame: the top-level window. It owns the menu bar and accelerators of the UI file, the place of the
 // rebar bands, the connection tab strip, the one terminal view and the status text; it implements the
-// engine's ConnectionEvents (the one route of the engine's events to the window), the frame commands, the
-// tray icon, the window lock and the exit sequence. What features provide comes in through FrameFeatures.
+// connection list's ListEvents, gives the list the screen events of its connections (the view's, with the
+// bell of app/bell_effects.h), and has the frame commands, the tray icon, the window lock and the exit
+// sequence. What features provide comes in through FrameFeatures.
 #pragma once
 
 #include "app/open_request.h"
 #include "app/paths.h"
 #include "dialogs/message_box.h"
 #include "sites/ui_file.h"
-#include "term/connection_events.h"
+#include "term/list_events.h"
+#include "term/screen_events.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -26,6 +28,7 @@ class QTimer;
 namespace velmo {
 
 class BellSound;
+struct FrameScreenEvents;
 class SettingsCommands;
 struct AppOptions;
 struct SiteSettings;
@@ -40,7 +43,7 @@ inline constexpr int kViewTimerMs = 1000;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
-// ConnectionEvents, not here. The frame never calls an empty slot.
+// ScreenEvents and ListEvents, not here. The frame never calls an empty slot.
 struct FrameFeatures {
     // The features' commands (site, view, phrase, shell, document, bar), asked in this order before the
     // frame's own table: a handler is true when `command` is its, and runs it only when `run`.
@@ -51,7 +54,7 @@ struct FrameFeatures {
     // The address bar: its text follows the current tab; cmd::FocusAddress focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
-    // The frame hands on the two connect events of ConnectionEvents: a connected address for the
+    // The frame hands on the two connect events of ListEvents: a connected address for the
     // address history, and the changed recent-connections list for the history menu.
     std::function<void(const std::string& address)> addressConnected;
     std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
@@ -80,7 +83,7 @@ struct FeatureSlot {
 };
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f);
 
-class MainFrame : public QMainWindow, public ConnectionEvents {
+class MainFrame : public QMainWindow, public ListEvents {
     Q_OBJECT
 public:
     MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent = nullptr);
@@ -165,18 +168,10 @@ public:
     GlobalHotkey* globalHotkey() const { return hotkey_; }
     void registerGlobalHotkey();
 
-    // ConnectionEvents.
-    bool isCurrent(const TermConnection& c) const override;
-    void placeCaret(TermConnection& c, int column, int row, bool visible) override;
-    void hideCaret(TermConnection& c) override;
-    void showCaret(TermConnection& c) override;
-    bool lineHasLink(const uint8_t* chars, int columns) override;
-    void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
-    void invalidateAll(TermConnection& c) override;
-    void updateNow(TermConnection& c) override;
-    void bufferResized(TermConnection& c) override;
-    void viewScrolled(TermConnection& c) override;
-    void bell(TermConnection& c) override;
+    // What every connection of the list is given as its screen events.
+    ScreenEvents& screenEvents();
+
+    // ListEvents.
     void addTab(TermConnection& c) override;
     void addressConnected(const std::string& address) override;
     void recentConnectionsChanged(const std::vector<std::string>& entries) override;
@@ -249,6 +244,7 @@ private:
 
     BellSound* bellSound_ = nullptr;
     std::unique_ptr<SettingsCommands> settings_;
+    std::unique_ptr<FrameScreenEvents> screenEvents_;
 
     bool bellJumps_ = false;
     bool exitDone_ = false;

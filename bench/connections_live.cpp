@@ -281,7 +281,7 @@ size_t heapInUse() {
 }
 
 // Counts successful connects, as the window side would see them.
-struct ConnectCounter final : ConnectionEvents {
+struct ConnectCounter final : ListEvents {
     int connects = 0;
     void tabImageChanged(TermConnection& c) override {
         if (c.tabImage == kTabConnected) ++connects;

@@ -15,7 +15,7 @@ namespace {
 using namespace velmo;
 
 // A window side that is current and takes every call, as the frame does.
-struct CurrentView : ConnectionEvents {
+struct CurrentView : ScreenEvents {
     int cells = 0;
     bool isCurrent(const TermConnection&) const override { return true; }
     void invalidateCells(TermConnection&, int, int, int) override { ++cells; }

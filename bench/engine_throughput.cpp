@@ -18,7 +18,7 @@ using namespace velmo;
 using namespace velmo::bench;
 
 // The shown connection of a window that paints nothing: the refresh step does all its work.
-struct ShownEvents : ConnectionEvents {
+struct ShownEvents : ScreenEvents {
     bool isCurrent(const TermConnection&) const override { return true; }
 };
 

@@ -17,7 +17,7 @@ struct NullTransport : Transport {
 };
 
 // The window side, checking what the engine asks of it.
-struct CheckingEvents : ConnectionEvents {
+struct CheckingEvents : ScreenEvents {
     bool current = true;
     bool isCurrent(const TermConnection&) const override { return current; }
     bool lineHasLink(const uint8_t* chars, int columns) override {

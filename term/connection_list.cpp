@@ -70,6 +70,11 @@ AppOptions& optionsOf(ConnectionList& list) {
     return list.options ? *list.options : fallback;
 }
 
+ListEvents& listEvents(ConnectionList& list) {
+    static ListEvents none;
+    return list.events ? *list.events : none;
+}
+
 // Socket and timer events, and the user's commands, may close tabs and destroy connections. What they
 // ask for waits until the outermost handler has returned, so nothing is freed under a running handler
 // or a walk over the list.
@@ -80,7 +85,7 @@ void finishDeferred(ConnectionList& list) {
             TermConnection* c = list.tabsToClose.front();
             list.tabsToClose.erase(list.tabsToClose.begin());
             LiveConnection* live = findLive(list, c);
-            if (live && !live->closing) connectionEvents(*live).closeTab(*live);
+            if (live && !live->closing) listEvents(list).closeTab(*live);
             continue;
         }
         auto doomed = std::find_if(list.connections.begin(), list.connections.end(),
@@ -183,14 +188,14 @@ void connectFailed(LiveConnection& c, int error) {
     std::memcpy(top.chars(), text.data(), end);
     dropTransport(c);
     enterState(c, ConnectionState::Disconnected);
-    if (c.list.currentConnection == &c) connectionEvents(c).invalidateAll(c);
+    if (c.list.currentConnection == &c) screenEvents(c).invalidateAll(c);
 }
 
 void connectSucceeded(LiveConnection& c) {
     enterState(c, ConnectionState::Connected);
     ConnectionList& list = c.list;
     addRecentConnection(list, recentConnectionEntry(c));
-    ConnectionEvents& events = connectionEvents(c);
+    ListEvents& events = listEvents(list);
     events.recentConnectionsChanged(list.recentConnections);
     events.addressConnected(kindAddressText(c.kind, c.address, c.port));
 }
@@ -210,7 +215,7 @@ void beforeReceive(LiveConnection& c) {
         const int bottom = std::max(b.scrollbackLines - b.rows, 0);
         if (b.viewTop != bottom) {
             b.viewTop = bottom;
-            connectionEvents(c).viewScrolled(c);
+            screenEvents(c).viewScrolled(c);
         }
     } else if (c.tabImage != kTabBell) {
         setTabImage(c, kTabNewData);
@@ -307,7 +312,7 @@ void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
     if (!closing && !autoReplies.empty())
         scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
-                        [this] { return enterText(*this); });
+                        [this] { return enterText(*this, listEvents(list).shiftCtrlState()); });
 }
 
 void LiveConnection::onClosed(int /*error*/) {
@@ -332,18 +337,18 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     c.port = std::move(port);
     c.settingsPath = std::move(settingsPath);
     c.kind = kind;
+    c.events = list.screenEvents;
     if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
     c.keyMap = acquireKeyMap(list.keyboardDir, keyMapNameOf(c.settings));
 
-    // Before the events are attached: the tab is added with the state's image.
-    enterState(c, c.port.empty() ? ConnectionState::Document : ConnectionState::Resolving);
+    // Not yet the list's: its tab is added with the state's image.
+    enterState(nullptr, c, c.port.empty() ? ConnectionState::Document : ConnectionState::Resolving);
     if (c.isDocument())
         allocateDocumentScreen(list, c);
     else
         allocateConnectionScreen(c);
-    c.events = list.events;
     list.connections.push_back(std::move(live));
-    connectionEvents(c).addTab(c);
+    listEvents(list).addTab(c);
     makeCurrent(list, &c);
     if (!c.isDocument()) connect(list, c);
     return &c;
@@ -412,7 +417,7 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     applyReloadedGeometry(c);
     if (list.currentConnection == &c) {
         updateCaret(c);
-        connectionEvents(c).invalidateAll(c);
+        screenEvents(c).invalidateAll(c);
     }
     connect(list, c);
 }
@@ -449,7 +454,7 @@ void makeCurrent(ConnectionList& list, TermConnection* term) {
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);
     updateCaret(*c);
-    connectionEvents(*c).tabSelected(*c);
+    listEvents(list).tabSelected(*c);
 }
 
 void closeConnection(ConnectionList& list, TermConnection& term) {
@@ -492,31 +497,36 @@ void destroyAllConnections(ConnectionList& list) {
     if (list.handlerDepth == 0) list.connections.clear();
 }
 
-void enterState(TermConnection& c, ConnectionState state) {
+void enterState(ConnectionList* list, TermConnection& c, ConnectionState state) {
     c.state_ = state;
+    uint8_t image = c.tabImage;
     switch (state) {
     case ConnectionState::Resolving:
     case ConnectionState::Connecting:
-        setTabImage(c, kTabConnecting);
+        image = kTabConnecting;
         break;
     case ConnectionState::Connected:
-        setTabImage(c, kTabConnected);
+        image = kTabConnected;
         break;
     case ConnectionState::Disconnected:
-        setTabImage(c, kTabDisconnected);
+        image = kTabDisconnected;
         break;
     case ConnectionState::Document:
-        setTabImage(c, kTabDocument);
+        image = kTabDocument;
         break;
     case ConnectionState::ClosedWhileResolving: // its tab is gone
-        break;
+        return;
     }
+    if (list)
+        setTabImage(*list, c, image);
+    else
+        c.tabImage = image;
 }
 
-void setTabImage(TermConnection& c, uint8_t image) {
+void setTabImage(ConnectionList& list, TermConnection& c, uint8_t image) {
     if (c.tabImage == image) return;
     c.tabImage = image;
-    connectionEvents(c).tabImageChanged(c);
+    listEvents(list).tabImageChanged(c);
 }
 
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c) {
@@ -549,11 +559,13 @@ void addRecentConnection(ConnectionList& list, const std::string& entry) {
 }
 
 ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendText(c, text,
+                    textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendColoredText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendColoredText(
+        c, text, textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 } // namespace velmo

@@ -154,7 +154,7 @@ void dispatchEscape(TermConnection& c, uint8_t ch) {
         break;
     case 'D':
         scrollRegionUp(b);
-        if (isCurrentConnection(c)) connectionEvents(c).invalidateAll(c);
+        if (isCurrentConnection(c)) screenEvents(c).invalidateAll(c);
         break;
     case 'M':
         scrollRegionDown(b);
@@ -227,7 +227,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
     ScreenBuffer& b = c.screen;
     switch (ch) {
     case kBel:
-        connectionEvents(c).bell(c);
+        screenEvents(c).bell(c);
         break;
     case kBs:
         backspace(c, 1);

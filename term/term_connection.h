@@ -4,9 +4,10 @@
 
 #include "common/big5_codec.h"
 #include "sites/site_settings.h"
-#include "term/connection_events.h"
 #include "term/endpoint.h"
+#include "term/list_events.h"
 #include "term/screen_buffer.h"
+#include "term/screen_events.h"
 #include "term/transport.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace velmo {
 
 struct KeyMap;
+struct ConnectionList;
 
 // Exactly one at a time; the transitions are listed at the top of term/connection_list.cpp.
 enum class ConnectionState : uint8_t {
@@ -60,7 +62,7 @@ struct TermConnection {
     std::string settingsPath;
     SiteSettings settings;
     KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
-    uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
+    uint8_t tabImage = kTabConnecting; // see list_events.h; the frame shows it
 
     ScreenBuffer screen;
     SequenceCollector sequence;
@@ -77,8 +79,8 @@ struct TermConnection {
     unsigned idleCounter = 0;
     std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h
 
-    ConnectionEvents* events = nullptr; // never null once opened; see connectionEvents()
-    Transport* transport = nullptr;     // null while there is no socket
+    ScreenEvents* events = nullptr; // this connection's screen; null: none (see screenEvents())
+    Transport* transport = nullptr; // null while there is no socket
 
     ConnectionState state() const { return state_; }
     bool isDocument() const { return state_ == ConnectionState::Document; }
@@ -86,7 +88,8 @@ struct TermConnection {
 
 private:
     ConnectionState state_ = ConnectionState::Resolving;
-    friend void enterState(TermConnection& c, ConnectionState state); // term/connection_list.h
+    friend void enterState(ConnectionList* list, TermConnection& c,
+                           ConnectionState state); // term/connection_list.h
 };
 
 // The code table of the connection's host (settings.encoding, from the site when it opened): how its cells
@@ -95,8 +98,8 @@ inline const Big5Table& connectionTable(const TermConnection& c) {
     return tableFor(c.settings.encoding);
 }
 
-// The events sink of a connection, or a shared do-nothing one.
-ConnectionEvents& connectionEvents(TermConnection& c);
+// The screen events of a connection, or a shared do-nothing one.
+ScreenEvents& screenEvents(TermConnection& c);
 
 // Sizes the screen from the connection's settings (clamped into range) and allocates it.
 void allocateConnectionScreen(TermConnection& c);

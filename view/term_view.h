@@ -1,7 +1,7 @@
 // TermView: the one terminal window. It shows the current connection (or nothing), owns the cell
 // metrics, the font, the caret, the blink phase and the scroll bar, and turns keys into bytes for the
-// connection. The engine reaches it through the frame's ConnectionEvents, which forwards each call to
-// the public method of the same name.
+// connection. The engine reaches it through TermViewEvents (view/view_events.h), which hands each screen
+// event to the public method of the same name.
 #pragma once
 
 #include "common/big5_codec.h"
@@ -83,7 +83,7 @@ public:
     // The list's current connection, or for a view without a list the one it was given.
     TermConnection* connection() const;
 
-    // ConnectionEvents, forwarded by the frame. Rows of placeCaret are 1-based from the view's top;
+    // Screen events, from TermViewEvents. Rows of placeCaret are 1-based from the view's top;
     // those of invalidateCells 0-based.
     void placeCaret(int column, int row, bool visible);
     void hideCaret();
@@ -115,6 +115,9 @@ public:
     void sendCursorRight();
     void sendCursorLeft();
     void sendMappedBackspace();
+
+    // kModShift and kModCtrl as held on the keyboard now: what picks the key map's Enter entry for sent text.
+    static uint8_t heldShiftCtrl();
 
     // Selection and clipboard: commands 32776, 32794, 32777, 32841, 32778, 32850 and 32779. The copy
     // commands return what they put on the clipboard (empty: nothing was written).

@@ -2,11 +2,11 @@
 
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
-#include "dialogs/hotkey_dialog.h"
 #include "app/rebar.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"
 #include "common/big5_codec.h"
+#include "dialogs/hotkey_dialog.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -64,8 +64,8 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
 
 TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     const auto c = openConnected({"a", "b", "c"});
-    setTabImage(*c[0], kTabNewData);
-    enterState(*c[1], ConnectionState::Disconnected);
+    setTabImage(list, *c[0], kTabNewData);
+    enterState(&list, *c[1], ConnectionState::Disconnected);
 
     frame->tabStrip()->setCurrentIndex(0); // as a click does
     EXPECT_EQ(list.currentConnection, c[0]);
@@ -165,7 +165,7 @@ TEST_F(Frame, ClosingAConnectedTabAsksFirst) {
         EXPECT_EQ(frame->tabCount(), agree ? 1 : 2);
     }
     // A disconnected tab closes without the question.
-    enterState(*c[0], ConnectionState::Disconnected);
+    enterState(&list, *c[0], ConnectionState::Disconnected);
     ModalDriver driver;
     frame->runCommand(cmd::CloseTab);
     EXPECT_TRUE(driver.seen.empty());

@@ -288,7 +288,7 @@ TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
     const std::string wave = paths.configDir + "ding.wav";
     ASSERT_TRUE(writeFileAtomically(wave, silentWave()));
     options.soundFilePath = wave;
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(c[0]->tabImage, kTabBell);
     EXPECT_EQ(list.currentConnection, c[1]);
     EXPECT_EQ(frame->bellSound().playCount(), 1);
@@ -296,13 +296,13 @@ TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
 
     frame->runCommand(cmd::BellJumps);
     ASSERT_TRUE(frame->bellJumps());
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(list.currentConnection, c[0]) << "the tab switch happens inside Velmo";
     EXPECT_EQ(frame->bellSound().playCount(), 2);
 
     // A file that is gone is never handed to the player (the bell beeps instead).
     options.soundFilePath = "/nonexistent/ding.wav";
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(frame->bellSound().playCount(), 2);
     EXPECT_EQ(frame->bellSound().loadedPath(), QString::fromStdString(wave));
     EXPECT_TRUE(waitFor([&] { return !frame->bellSound().loading(); }));

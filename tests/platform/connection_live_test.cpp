@@ -48,6 +48,7 @@ struct LiveConnections : ::testing::Test {
         list.network = &net;
         list.options = &options;
         list.events = &frame;
+        list.screenEvents = &frame;
         list.keyboardDir = "/nonexistent/"; // no key map: Enter is CR
     }
     ~LiveConnections() override { destroyAllConnections(list); }

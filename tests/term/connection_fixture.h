@@ -1,6 +1,6 @@
-// A connection list wired to fake network services and a window side that behaves like the frame:
-// tabs in a row, closing a tab selects the one that takes its place (the one before it when it was the
-// last) and hands the connection back to the engine.
+// A connection list wired to fake network services and a window side that behaves like the frame (its
+// screen and list events in one fake): tabs in a row, closing a tab selects the one that takes its place
+// (the one before it when it was the last) and hands the connection back to the engine.
 #pragma once
 
 #include "sites/options.h"
@@ -17,7 +17,7 @@
 
 namespace velmo::testing {
 
-struct FrameEvents final : ConnectionEvents {
+struct FrameEvents final : ScreenEvents, ListEvents {
     ConnectionList* list = nullptr;
     std::vector<TermConnection*> tabs;
     std::vector<std::string> addresses; // address history, in the order given
@@ -68,6 +68,7 @@ struct ConnectionFixture : ::testing::Test {
         list.network = &net;
         list.options = &options;
         list.events = &frame;
+        list.screenEvents = &frame;
         list.keyboardDir = (dir / "keyboard").string() + "/";
     }
     ~ConnectionFixture() override {

@@ -682,7 +682,7 @@ TEST_F(Receiving, BackgroundTabsShowNewDataAndKeepTheBellMark) {
     ASSERT_EQ(list.currentConnection, &b);
     ta->receive("x");
     EXPECT_EQ(a.tabImage, kTabNewData);
-    setTabImage(a, kTabBell); // as the bell handler does
+    setTabImage(list, a, kTabBell); // as the bell handler does
     ta->receive("y");
     EXPECT_EQ(a.tabImage, kTabBell);
     EXPECT_EQ(b.tabImage, kTabConnected);

@@ -26,7 +26,7 @@ struct RecordingTransport : Transport {
     }
 };
 
-struct RecordingEvents : ConnectionEvents {
+struct RecordingEvents : ScreenEvents {
     struct Caret {
         int column, row;
         bool visible;
