@@ -17,19 +17,19 @@ namespace velmo {
 
 class MainFrame;
 
-enum class ColourSend : uint8_t { Full, ForegroundOnly, BackgroundOnly, Reset };
+enum class ColorSend : uint8_t { Full, ForegroundOnly, BackgroundOnly, Reset };
 
 // What a send writes: the ESC replacement (ESC itself when it is empty), "[" and the codes.
-std::string colourSendText(ColourSend kind, int foreground, int background, bool blink,
+std::string colourSendText(ColorSend kind, int foreground, int background, bool blink,
                            std::string_view escReplacement);
 // Captions on a colour are black when any of its red, green or blue values is above 128.
 bool captionIsBlack(uint32_t colorRef);
 
 // Foreground and background buttons: filled with their colour, the first two characters of the caption.
-class ColourBarButton : public QAbstractButton {
+class ColorBarButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ColourBarButton(const QString& caption, QWidget* parent);
+    ColorBarButton(const QString& caption, QWidget* parent);
     void setColour(uint32_t colorRef);
     QSize sizeHint() const override;
 
@@ -56,7 +56,7 @@ public:
     void chooseForeground(int index);
     void chooseBackground(int index);
     void toggleBlink();
-    void send(ColourSend kind);
+    void send(ColorSend kind);
     // Enabled state of the send buttons and the blink mark, from the frame's rules.
     void updateControls();
 
@@ -69,8 +69,8 @@ private:
     int foreground_ = 7;
     int background_ = 0;
     bool blink_ = false;
-    ColourBarButton* foregroundButton_ = nullptr;
-    ColourBarButton* backgroundButton_ = nullptr;
+    ColorBarButton* foregroundButton_ = nullptr;
+    ColorBarButton* backgroundButton_ = nullptr;
     QCheckBox* blinkBox_ = nullptr;
     QPushButton* sendButton_ = nullptr;
     QPushButton* arrowButton_ = nullptr;

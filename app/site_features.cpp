@@ -120,7 +120,7 @@ void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection
         sheet.addCancelStep(pages.cancel);
         return true;
     };
-    CSiteListDlg dialog(std::move(c), selection, &frame);
+    SiteListDialog dialog(std::move(c), selection, &frame);
     dialog.exec();
     if (remember) o.siteListSelection = dialog.closingSelection();
 }

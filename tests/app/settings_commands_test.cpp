@@ -5,7 +5,7 @@
 #include "app/settings_commands.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/background_dialog.h"
-#include "dialogs/colour_dialog.h"
+#include "dialogs/color_dialog.h"
 #include "dialogs/general_page.h"
 #include "dialogs/hyperlink_page.h"
 #include "dialogs/options_sheet.h"
@@ -19,7 +19,7 @@
 #include "tests/app/modal_driver.h"
 #include "tools/testhost/script.h"
 #include "view/term_view.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -205,7 +205,7 @@ TEST_F(Settings, ColourDialogDefaultsOnOkOnly) {
     options.colorTable[1] = 0x123456;
     for (bool ok : {false, true}) {
         ModalDriver driver({[&](QWidget* w) {
-            auto* dialog = qobject_cast<CColourDlg*>(w);
+            auto* dialog = qobject_cast<ColorDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->button(1)->colour(), 0x123456u);
             dialog->defaultsButton()->click();

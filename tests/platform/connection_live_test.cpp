@@ -40,7 +40,7 @@ struct LiveConnections : ::testing::Test {
     testhost::TestHost host;
     AppOptions options;
     PlatformNetwork net;
-    testing::FrameEvents frame;
+    test::FrameEvents frame;
     ConnectionList list;
 
     LiveConnections() {
@@ -73,8 +73,8 @@ struct LiveConnections : ::testing::Test {
 TEST_F(LiveConnections, NegotiatesTerminalTypeAndWindowSize) {
     serve(Script{false, {send("\xff\xfd\x18\xff\xfd\x1f\xff\xfb\x01\xff\xfb\x03\xff\xfa\x18\x01\xff\xf0")}});
     TermConnection& c = openHost();
-    const std::string expected = testing::hexBytes("FF FB 18  FF FB 1F  FF FA 1F 00 50 00 18 FF F0  FF FD 01"
-                                                   "  FF FD 03  FF FA 18 00 56 54 31 30 30 FF F0");
+    const std::string expected = test::hexBytes("FF FB 18  FF FB 1F  FF FA 1F 00 50 00 18 FF F0  FF FD 01"
+                                                "  FF FD 03  FF FA 18 00 56 54 31 30 30 FF F0");
     ASSERT_TRUE(waitFor([&] { return host.received(0).size() >= expected.size(); }, 5s));
     EXPECT_EQ(host.received(0), expected);
     EXPECT_EQ(c.state(), ConnectionState::Connected);
@@ -92,7 +92,7 @@ TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
     EXPECT_EQ(c->state(), ConnectionState::Connecting) << "a numeric address is not looked up";
     ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
     // The host records the answer on its own thread, possibly after the client has drawn the text.
-    const std::string answer = testing::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0");
+    const std::string answer = test::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0");
     EXPECT_TRUE(waitFor([&] { return host.received(0).size() >= answer.size(); }, 5s));
     EXPECT_EQ(host.received(0), answer);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:" + std::to_string(host.port())});

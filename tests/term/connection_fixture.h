@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test {
 
 struct FrameEvents final : ScreenEvents, ListEvents {
     ConnectionList* list = nullptr;
@@ -115,4 +115,4 @@ struct ConnectionFixture : ::testing::Test {
     }
 };
 
-} // namespace velmo::testing
+} // namespace velmo::test

@@ -14,7 +14,7 @@
 namespace velmo {
 namespace {
 
-using testing::ConnectionFixture;
+using test::ConnectionFixture;
 
 const std::string kFailed = utf8ToBig5("連線失敗!");
 
@@ -164,7 +164,7 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         const char* what;
         std::string address, port;
         bool online;
-        std::function<void(testing::FakeNetwork&)> then;
+        std::function<void(test::FakeNetwork&)> then;
     };
     const std::vector<Case> cases = {
         {"name does not resolve", "no.such.host", "23", true, [](auto& n) { n.answer(kErrorLookupFailed); }},
@@ -677,7 +677,7 @@ TEST_F(Receiving, ScrolledBackViewReturnsToTheLiveScreen) {
 
 TEST_F(Receiving, BackgroundTabsShowNewDataAndKeepTheBellMark) {
     TermConnection& a = openConnected("a");
-    testing::FakeTransport* ta = net.last();
+    test::FakeTransport* ta = net.last();
     TermConnection& b = openConnected("b");
     ASSERT_EQ(list.currentConnection, &b);
     ta->receive("x");

@@ -12,8 +12,8 @@
 namespace velmo {
 namespace {
 
-using testing::Geometry;
-using testing::TermFixture;
+using test::Geometry;
+using test::TermFixture;
 
 constexpr uint16_t kEnter = 13;
 

@@ -10,8 +10,8 @@
 namespace velmo {
 namespace {
 
-using testing::hexBytes;
-using testing::TermFixture;
+using test::hexBytes;
+using test::TermFixture;
 
 // Bytes received (one receive call per piece), bytes sent back, what the first screen row shows.
 struct TelnetCase {

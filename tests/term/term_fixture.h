@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test {
 
 struct RecordingTransport : Transport {
     std::string sent;
@@ -155,4 +155,4 @@ inline std::string hexBytes(std::string_view hex) {
     return out;
 }
 
-} // namespace velmo::testing
+} // namespace velmo::test

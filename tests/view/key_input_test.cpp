@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 struct Transport_ : Transport {
@@ -349,4 +349,4 @@ TEST(KeyInputTest, CharactersKeysMake) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 
 // Records the regions of the viewport's paint events.
 struct PaintSpy : QObject {
@@ -108,4 +108,4 @@ struct ViewFixture {
     }
 };
 
-} // namespace velmo::viewtest
+} // namespace velmo::test

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 struct KeyViewFixture : ViewFixture {
@@ -142,4 +142,4 @@ TEST(TermViewKeysTest, FixedSequenceCommands) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 TEST(TermViewMetricsTest, FontFollowsTheWindowAndNeverShrinksToNothing) {
@@ -327,4 +327,4 @@ TEST(TermViewCommandTest, FontCommandStoresTheChoice) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test
