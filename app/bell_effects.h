@@ -1,5 +1,5 @@
 // What a bell from a host does besides the screen: the flash of a window that is not in front, the
-// sound of soundMode, the bell image on a background tab and, while command 32783 is on, the switch to
+// sound of soundMode, the bell image on a background tab and, while cmd::BellJumps is on, the switch to
 // the tab that rang. A bell never takes the keyboard from another program: then only the flash happens
 // (and the tab switch inside Velmo); the window is raised only when Velmo is already in front. The frame's
 // screen events are the view's with this bell added.

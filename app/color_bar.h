@@ -1,6 +1,7 @@
 // The ANSI colour bar (dialog bar 143): foreground (328), background (329), blink (330), send (331) and
-// the drop-down of send choices (332: 32893 foreground only, 32894 background only, 32895 reset). It
-// colours the current document's new text and selection, or sends colour codes to a connected host.
+// the drop-down of send choices (332: cmd::ColourSendForeground foreground only, cmd::ColourSendBackground
+// background only, cmd::ColourSendReset reset). It colours the current document's new text and selection, or
+// sends colour codes to a connected host.
 #pragma once
 
 #include <QAbstractButton>
@@ -50,7 +51,8 @@ public:
     bool blink() const { return blink_; }
     uint8_t attribute() const;
 
-    // Commands 328-332 and 32893-32895; true when the command is the bar's. Runs only when `run`.
+    // Commands 328-332 and cmd::ColourSendForeground-cmd::ColourSendReset; true when the command is the
+    // bar's. Runs only when `run`.
     bool command(int id, bool run);
     // Choices made in the pop-ups (the tests choose without them).
     void chooseForeground(int index);

@@ -1,4 +1,4 @@
-// Dialog 100 "關於 Velmo" (command 32790): the program icon, the product line, the credits and the mail,
+// Dialog 100 "關於 Velmo" (cmd::About): the program icon, the product line, the credits and the mail,
 // web page and help buttons. The addresses are this build's settings.
 #pragma once
 
