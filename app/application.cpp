@@ -47,7 +47,7 @@ void setUpSecureKinds(PlatformNetwork& network, const std::string& configDir,
     PlatformNetwork* n = &network;
     network.webSocketQuestions =
         webSocketDialogQuestions(parent, [n, certificates](const WebSocketCertificateQuestion& q) {
-            const std::string line = q.host + " " + q.fingerprint;
+            const std::string line = acceptedCertificateEntry(q.host, q.port, q.fingerprint);
             n->webSocket.acceptedCertificates.push_back(line);
             std::string all;
             for (const std::string& l : n->webSocket.acceptedCertificates) all += l + "\n";
