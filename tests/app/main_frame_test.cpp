@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -226,6 +227,19 @@ TEST_F(Frame, ADragNeedsMoreThanFourPixelsAndATargetTab) {
         mouse(strip, QEvent::MouseButtonRelease, k.release, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(strip->dragPhase(), 0);
         EXPECT_EQ(tabOrder(), k.order);
+    }
+}
+
+TEST_F(Frame, TheWheelOverTheTabStripLeavesTheCurrentTab) {
+    openConnected({"a", "b", "c"});
+    frame->switchToTab(1);
+    ConnectionTabs* strip = frame->tabStrip();
+    const QPointF at = strip->tabRect(1).center();
+    for (int delta : {120, -120, 360, -360}) {
+        QWheelEvent e(at, strip->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip, &e);
+        EXPECT_EQ(frame->selectedTab(), 1) << delta;
     }
 }
 
