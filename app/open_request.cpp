@@ -4,6 +4,7 @@
 #include "term/endpoint.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace velmo {
 
@@ -30,6 +31,13 @@ QString handOverText(const QString& commandLine) {
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
     if (actions.addToAddressList) actions.addToAddressList(text);
+    // Launchers hand files over as file: URIs. One is a file or nothing: never a host named "file".
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QString path = QUrl(text).toLocalFile();
+        if (source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(path))
+            actions.openAnsiFile(path);
+        return;
+    }
     const std::string bytes = qStringToBig5(text);
     const SchemeStripped s = stripScheme(bytes);
     if (!s.hadScheme && source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(text) &&

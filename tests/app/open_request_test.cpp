@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // Readable failures.
@@ -100,6 +101,42 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
          OpenSource::Local,
          true,
          {"list " + dir.filePath("missing"), "connect " + dir.filePath("missing") + " 23", "top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        r.openerTakes = c.openerTakes;
+        performOpenRequest(c.text, c.source, r.actions());
+        EXPECT_EQ(r.steps, c.steps);
+    }
+}
+
+TEST(OpenRequest, FileUrisOpenTheirFileOrNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("my art.ans");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded); // "my%20art.ans"
+    const QString missing = QUrl::fromLocalFile(dir.filePath("missing.ans")).toString();
+    QDir().mkdir(dir.filePath("folder"));
+    const QString folder = QUrl::fromLocalFile(dir.filePath("folder")).toString();
+    struct Case {
+        QString text;
+        OpenSource source;
+        bool openerTakes;
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        {uri, OpenSource::Local, true, {"list " + uri, "file " + file}},
+        {"FILE:" + uri.mid(5), OpenSource::Local, true, {"list FILE:" + uri.mid(5), "file " + file}},
+        {uri, OpenSource::Local, false, {"list " + uri, "file " + file}}, // refused: still no host
+        {missing, OpenSource::Local, true, {"list " + missing}},
+        {folder, OpenSource::Local, true, {"list " + folder}},
+        {"file:", OpenSource::Local, true, {"list file:"}},
+        {uri, OpenSource::Host, true, {"list " + uri}}, // a host's text is never a path
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
