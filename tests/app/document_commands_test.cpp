@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 
 namespace velmo {
@@ -193,6 +196,90 @@ TEST_F(Documents, ColourBarSendsOnlyToAConnectedHostAndColoursDocuments) {
     frame->runCommand(cmd::ColourSendReset);
     const std::string expected = c[0]->settings.escReplacement + "[m";
     EXPECT_TRUE(test::waitFor([&] { return host.received(0).find(expected) != std::string::npos; }));
+}
+
+// What an open colour pop-up shows: for each item the bounds of the pixels of its colour, and whether the
+// ring of pixels just around them is one colour of its own (a frame).
+struct SeenItem {
+    QRect fill;
+    bool framed = false;
+};
+
+std::vector<SeenItem> lookAtColourPopup(QMenu* menu, const uint32_t* table) {
+    std::vector<SeenItem> out;
+    const QImage image = menu->grab().toImage();
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        const QRgb colour = qRgb(table[i] & 0xFF, (table[i] >> 8) & 0xFF, (table[i] >> 16) & 0xFF);
+        const QRect item = menu->actionGeometry(actions[i]);
+        SeenItem seen;
+        // The pixels of the colour reached from the item's centre: a white item on a white menu without
+        // a frame reaches the whole menu.
+        std::vector<QPoint> todo{item.center()};
+        QImage done(image.size(), QImage::Format_Mono);
+        done.fill(0);
+        while (!todo.empty()) {
+            const QPoint p = todo.back();
+            todo.pop_back();
+            if (!image.rect().contains(p) || done.pixelIndex(p) || image.pixel(p) != colour) continue;
+            done.setPixel(p, 1);
+            seen.fill |= QRect(p, QSize(1, 1));
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                todo.push_back(p + d);
+        }
+        const QRect ring = seen.fill.adjusted(-1, -1, 1, 1);
+        if (seen.fill.isValid() && image.rect().contains(ring)) {
+            const QRgb first = image.pixel(ring.topLeft());
+            seen.framed = first != colour;
+            for (int x = ring.left(); x <= ring.right(); ++x)
+                seen.framed = seen.framed && image.pixel(x, ring.top()) == first &&
+                              image.pixel(x, ring.bottom()) == first;
+            for (int y = ring.top(); y <= ring.bottom(); ++y)
+                seen.framed = seen.framed && image.pixel(ring.left(), y) == first &&
+                              image.pixel(ring.right(), y) == first;
+        }
+        out.push_back(seen);
+    }
+    return out;
+}
+
+TEST_F(Documents, ColourPopupsShowFramedFiftyBySixteenItemsAndChooseByClick) {
+    auto* bar = frame->findChild<ColorBar*>();
+    ASSERT_NE(bar, nullptr);
+    frame->runCommand(cmd::NewDocument);
+    for (const bool foreground : {true, false}) {
+        SCOPED_TRACE(foreground ? "foreground" : "background");
+        std::vector<SeenItem> seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            seen = lookAtColourPopup(menu, options.colorTable);
+            // A click on the fourth item chooses it.
+            const QPoint at = menu->actionGeometry(menu->actions().at(3)).center();
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(menu->mapToGlobal(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &move);
+            for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(t, QPointF(at), QPointF(menu->mapToGlobal(at)), Qt::LeftButton,
+                              t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(menu, &e);
+            }
+        });
+        QTimer::singleShot(3000, [] {
+            if (QWidget* w = QApplication::activePopupWidget()) w->close();
+        });
+        frame->runCommand(foreground ? cmd::ColourForeground : cmd::ColourBackground);
+        ASSERT_EQ(seen.size(), foreground ? 16u : 8u);
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            // A 50 x 16 item: its colour inside a one-pixel frame (black is its own frame).
+            EXPECT_EQ(seen[i].fill.size(), i == 0 ? QSize(50, 16) : QSize(48, 14));
+            if (i != 0) {
+                EXPECT_TRUE(seen[i].framed);
+            }
+        }
+        EXPECT_EQ(foreground ? bar->foreground() : bar->background(), 3);
+    }
 }
 
 TEST(SavedBands, IdsOutsideTheBandsOrRepeatedAreSkipped) {
