@@ -243,6 +243,32 @@ TEST_F(Frame, TheWheelOverTheTabStripLeavesTheCurrentTab) {
     }
 }
 
+// Counts the paints of one widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(Frame, MovingTheWindowRepaintsATransparentBackgroundOnly) {
+    // The desktop shows through where the window now stands: the view's client area is painted anew.
+    PaintCounter counter;
+    frame->view()->viewport()->installEventFilter(&counter);
+    for (const int32_t mode : {1, 0}) {
+        options.backgroundMode = mode;
+        QApplication::processEvents();
+        counter.paints = 0;
+        frame->move(frame->pos() + QPoint(30, 20));
+        QApplication::processEvents();
+        if (mode == 1)
+            EXPECT_GT(counter.paints, 0) << "transparent";
+        else
+            EXPECT_EQ(counter.paints, 0) << "no background picture";
+    }
+}
+
 TEST_F(Frame, DoubleClickClosesTheTabWhenAsked) {
     options.confirmCloseConnected = 0;
     openConnected({"a", "b"});
