@@ -65,6 +65,15 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     test::runEventsFor(800ms);
     EXPECT_EQ(host.connectionCount(), 0u) << "started without an address";
 
+    // A first start that opened nothing shows the site list over the window; Esc closes it.
+    QStringList lists;
+    ASSERT_TRUE(
+        test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 10s))
+        << "no site list at the first start";
+    xdo({"windowfocus", "--sync", lists.back()});
+    xdo({"key", "Escape"});
+    EXPECT_TRUE(test::waitFor([&] { return windowsNamed(QStringLiteral("站台列表")).isEmpty(); }, 5s));
+
     // Without a window manager nobody focuses the window: xdotool does.
     xdo({"windowfocus", "--sync", window});
     const QString address = QStringLiteral("127.0.0.1:%1").arg(host.port());
@@ -76,7 +85,6 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     // Alt+S: the site list, a window of its own.
     xdo({"windowfocus", "--sync", window});
     xdo({"key", "alt+s"});
-    QStringList lists;
     EXPECT_TRUE(
         test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 5s))
         << "no window titled 站台列表";
