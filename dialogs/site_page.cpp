@@ -99,6 +99,9 @@ CSitePage::CSitePage(std::string keyboardDir, QWidget* parent) : QWidget(parent)
     origin_->setObjectName(QStringLiteral("origin"));
     origin_->setPlaceholderText(QStringLiteral("空白：不送出"));
     addSiteFieldRow(QStringLiteral("WebSocket Origin："), origin_);
+    publicKey_ = new QCheckBox(QStringLiteral("SSH 登入時提供我的公開金鑰（代理程式與 ~/.ssh）"), this);
+    publicKey_->setObjectName(QStringLiteral("publickey"));
+    addSiteFieldRow(QString(), publicKey_);
 
     auto* idle = new QHBoxLayout;
     idle->addWidget(check(110));
@@ -200,6 +203,7 @@ void CSitePage::load(const SiteSettings& s) {
     const std::optional<std::string_view> origin = findExtra(s.extras, kWebSocketOriginKey);
     origin_->setText(origin ? QString::fromUtf8(origin->data(), static_cast<int>(origin->size()))
                             : QString());
+    publicKey_->setChecked(sshPublicKeyAllowed(s.extras));
 }
 
 void CSitePage::store(SiteSettings& s) const {
@@ -226,6 +230,7 @@ void CSitePage::store(SiteSettings& s) const {
         removeExtra(s.extras, kWebSocketOriginKey);
     else
         setExtra(s.extras, kWebSocketOriginKey, origin);
+    allowSshPublicKey(s.extras, publicKey_->isChecked());
 }
 
 } // namespace velmo

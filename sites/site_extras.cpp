@@ -111,4 +111,15 @@ void storeEncoding(SiteExtras& e, TextEncoding encoding, TextEncoding followed) 
     setExtra(e, kEncodingKey, encodingName(encoding));
 }
 
+bool sshPublicKeyAllowed(const SiteExtras& e) {
+    return findExtra(e, kSshPublicKeyKey).value_or("") == "1";
+}
+
+void allowSshPublicKey(SiteExtras& e, bool allowed) {
+    if (allowed)
+        setExtra(e, kSshPublicKeyKey, "1");
+    else
+        removeExtra(e, kSshPublicKeyKey);
+}
+
 } // namespace velmo

@@ -352,6 +352,8 @@ void connect(ConnectionList& list, TermConnection& term) {
     endpoint->options.emplace_back("terminal", c.settings.terminalType);
     endpoint->options.emplace_back("columns", std::to_string(c.screen.columns));
     endpoint->options.emplace_back("rows", std::to_string(c.screen.rows));
+    if (c.kind == TransportKind::Ssh)
+        endpoint->options.emplace_back("publickey", sshPublicKeyAllowed(c.settings.extras) ? "1" : "0");
     if (c.kind == TransportKind::WebSocket) {
         std::optional<std::string_view> origin = findExtra(c.settings.extras, kWebSocketOriginKey);
         endpoint->options.emplace_back("origin", origin ? std::string(*origin) : std::string());

@@ -91,6 +91,18 @@ TEST_F(Sites, ShippedSitesPickedFromTheListSendWhatTheirHostsNeed) {
     }
 }
 
+// SSH keys go to a host only when its site chose so in its side file; a new site has no such field.
+TEST_F(Sites, AnSshSiteOffersKeysOnlyWhenItsSideFileAllowsIt) {
+    SiteExtras allowed;
+    allowSshPublicKey(allowed, true);
+    ASSERT_TRUE(saveSiteExtras(allowed, siteExtrasPath(configDir + "首頁;Mine")));
+    openSiteLine(list, "sMine\tssh://bbs@host", configDir, kHomepageTreePrefix);
+    ASSERT_NE(net.last(), nullptr);
+    EXPECT_EQ(endpointOption(net.last()->endpoint, "publickey"), "1");
+    openSiteLine(list, "sNew\tssh://bbs@host", configDir, kHomepageTreePrefix);
+    EXPECT_EQ(endpointOption(net.last()->endpoint, "publickey"), "0");
+}
+
 TEST_F(Sites, MissingHomepageOpensNothing) {
     openHomepageSites(list, configDir);
     EXPECT_TRUE(list.connections.empty());
