@@ -218,7 +218,6 @@ const uint8_t* escapeInRun(TermConnection& c, const uint8_t* p, const uint8_t* e
         if (ch == '[') {
             // '[', the parameters and the final byte must fit in the buffer's kSequenceMaxBytes.
             const uint8_t* limit = p + std::min<ptrdiff_t>(end - p, kSequenceMaxBytes);
-            if (const uint8_t* after = rememberedSgr(c.screen, p + 1, limit)) return after;
             if (const uint8_t* after = controlSequenceInRun(c, p + 1, limit)) return after;
         } else if (ch != kEsc && ch != kIac) {
             dispatchEscape(c, ch);
