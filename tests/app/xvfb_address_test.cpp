@@ -167,6 +167,10 @@ TEST(XvfbAddress, ARememberedAddressTypedAndEnterConnectsOnce) {
     fillDropDownFromAddresses(remembered, 40);
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Config")));
     ASSERT_TRUE(writeHistoryFile(dir.filePath("Config/History").toStdString(), remembered));
+    // The site list a start without tabs shows would take the keys meant for the window.
+    QFile side(dir.filePath(QStringLiteral("Config/Config\\ext")));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly) && side.write("start.site-list=0\n") > 0);
+    side.close();
 
     test::XvfbServer server;
     if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";

@@ -16,7 +16,7 @@
 namespace velmo {
 namespace {
 
-using testing::ScratchDir;
+using test::ScratchDir;
 
 TEST(ShippedSiteExtras, ParsesDefensively) {
     struct Case {

@@ -108,7 +108,8 @@ TEST_F(Opening, SecureKindsGetTheSitesTerminalUserPathAndOrigin) {
     EXPECT_EQ(e.user, "guest");
     EXPECT_EQ(e.port, 2222);
     using Options = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(e.options, (Options{{"terminal", "VT220"}, {"columns", "100"}, {"rows", "30"}}));
+    EXPECT_EQ(e.options,
+              (Options{{"terminal", "VT220"}, {"columns", "100"}, {"rows", "30"}, {"publickey", "0"}}));
 
     openConnection(list, "ws://127.0.0.1/bbs", "ws site", "8080", path, Origin::User,
                    TransportKind::WebSocket);
