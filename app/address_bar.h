@@ -3,7 +3,7 @@
 // the address text of the current tab; everything else is kept here.
 #pragma once
 
-#include "app/history_file.h"
+#include "sites/history_file.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -52,7 +52,7 @@ public:
     void recentConnectionsChanged(const std::vector<std::string>& entries);
     void refreshAddressText();
     void focusBox();
-    // Command 32833: the two questions, then the file is written.
+    // cmd::ClearHistory: the two questions, then the file is written.
     void clearHistories();
     void historyLimitChanged();
     void destroyPopup();

@@ -3,11 +3,11 @@
 // page or last exit's connections, the command line.
 #pragma once
 
-#include "app/exit_log.h"
 #include "app/paths.h"
 #include "app/site_features.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
+#include "term/exit_log.h"
 
 #include <QString>
 #include <memory>

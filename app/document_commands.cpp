@@ -6,8 +6,8 @@
 #include "dialogs/message_box.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
+#include "term/ansi_document.h"
 #include "term/connection_list.h"
-#include "view/ansi_document.h"
 #include "view/term_view.h"
 
 #include <QCursor>

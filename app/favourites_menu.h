@@ -3,7 +3,7 @@
 // (the "&" letter, else the first letter) that also serves the connection history menu.
 #pragma once
 
-#include "app/favourites_strings.h"
+#include "sites/favourites_strings.h"
 
 #include <QMenu>
 #include <QPixmap>
@@ -51,7 +51,7 @@ public:
 
     // Rebuilds the popup at position 3 of the bar from the file.
     void rebuild(QMenuBar* bar);
-    // Commands 500-6000 and 32786; false for any other id.
+    // Commands 500-6000 and cmd::AddFavourite; false for any other id.
     bool choose(int id);
     const FavouritesMenu& model() const { return model_; }
     QMenu* menu() const { return menu_; }

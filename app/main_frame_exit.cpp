@@ -1,12 +1,12 @@
 // MainFrame: the open request, restoring to the front, the tray icon, the window lock and the exit
 // sequence.
 #include "app/connection_tabs.h"
-#include "app/exit_log.h"
 #include "app/main_frame.h"
 #include "dialogs/message_box.h"
 #include "platform/global_hotkey.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
+#include "term/exit_log.h"
 #include "view/term_view.h"
 
 #include <QCloseEvent>

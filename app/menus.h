@@ -2,7 +2,7 @@
 // id), and the accelerator table matched against key events by virtual-key code.
 #pragma once
 
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 
 #include <QMenuBar>
 #include <functional>

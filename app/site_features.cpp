@@ -4,16 +4,17 @@
 #include "app/command_ids.h"
 #include "app/favourites_menu.h"
 #include "app/main_frame.h"
-#include "app/quick_connect_dialog.h"
 #include "app/rebar.h"
 #include "app/site_lines.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/options_sheet.h"
 #include "dialogs/password_dialog.h"
+#include "dialogs/quick_connect_dialog.h"
 #include "dialogs/site_list_dialog.h"
 #include "dialogs/site_sheet.h"
 #include "platform/qt_text.h"
 #include "sites/options.h"
+#include "sites/site_line.h"
 #include "sites/site_tree.h"
 #include "term/connection_list.h"
 #include "view/term_view.h"
@@ -31,9 +32,7 @@ namespace {
 std::optional<std::string> currentSiteLine(const ConnectionList& list) {
     const TermConnection* c = list.currentConnection;
     if (!c || c->isDocument()) return std::nullopt;
-    std::string line = "s" + c->name + "\t" + c->address;
-    if (!c->port.empty() && c->port != "23") line += ":" + c->port;
-    return line;
+    return siteLine(makeSiteText(c->name, c->address, c->port));
 }
 
 void openSiteFromTree(MainFrame& frame, const std::string& line, const std::string& prefix) {
@@ -55,8 +54,9 @@ bool isSiteCommand(int command) {
     }
 }
 
-// `run` false only asks whether the command is one of these.
-bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
+} // namespace
+
+bool runSiteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
     if (!isSiteCommand(command)) return false;
     if (!run) return true;
     AppOptions& o = frame.options();
@@ -92,8 +92,6 @@ bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
     }
 }
 
-} // namespace
-
 void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection, bool remember) {
     AppOptions& o = frame.options();
     SiteListContext c;
@@ -122,7 +120,7 @@ void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection
         sheet.addCancelStep(pages.cancel);
         return true;
     };
-    CSiteListDlg dialog(std::move(c), selection, &frame);
+    SiteListDialog dialog(std::move(c), selection, &frame);
     dialog.exec();
     if (remember) o.siteListSelection = dialog.closingSelection();
 }
@@ -187,10 +185,6 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     h.rebuildFavouritesMenu = [&frame, &f] { f.favourites->rebuild(frame.uiMenuBar()); };
     h.writeHistory = [&f] { f.addressBar->writeHistory(); };
     h.destroyAddressPopup = [&f] { f.addressBar->destroyPopup(); };
-    std::function<bool(int, bool)> previous = h.viewCommand;
-    h.viewCommand = [&frame, &f, previous](int command, bool run) {
-        return siteCommand(frame, f, command, run) || (previous && previous(command, run));
-    };
 }
 
 } // namespace velmo

@@ -1,8 +1,8 @@
 #include "app/site_lines.h"
 
-#include "app/history_file.h"
 #include "app/paths.h"
 #include "sites/file_io.h"
+#include "sites/history_file.h"
 #include "sites/site_tree.h"
 #include "term/connection_list.h"
 

@@ -1,6 +1,7 @@
 // Throughput of the telnet layer and interpreter on three kinds of host output, and the memory a full
 // scroll-back takes. engine_libvterm.cpp runs libvterm over the same streams.
 #include "bench/engine_streams.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -17,7 +18,7 @@ using namespace velmo;
 using namespace velmo::bench;
 
 // The shown connection of a window that paints nothing: the refresh step does all its work.
-struct ShownEvents : ConnectionEvents {
+struct ShownEvents : ScreenEvents {
     bool isCurrent(const TermConnection&) const override { return true; }
 };
 
@@ -29,7 +30,7 @@ void runStream(benchmark::State& state, const std::string& data) {
     TermConnection c;
     NullTransport transport;
     ShownEvents events;
-    c.state = Connected;
+    enterState(c, ConnectionState::Connected);
     c.transport = &transport;
     c.events = &events;
     c.settings.columns = kBenchColumns;

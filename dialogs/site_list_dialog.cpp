@@ -4,6 +4,7 @@
 #include "dialogs/keymap_dialog.h"
 #include "dialogs/site_sheet.h"
 #include "platform/qt_text.h"
+#include "sites/site_line.h"
 #include "sites/site_tree_edit.h"
 
 #include <QContextMenuEvent>
@@ -69,7 +70,7 @@ QString nameProblem(const std::string& nameBig5) {
     return {};
 }
 
-CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSelection, QWidget* parent)
+SiteListDialog::SiteListDialog(SiteListContext context, const std::string& initialSelection, QWidget* parent)
     : QDialog(parent), context_(std::move(context)) {
     setWindowTitle(QStringLiteral("站台列表"));
     setObjectName(QString::number(kSiteListDialogId));
@@ -170,26 +171,26 @@ CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSe
     }
 }
 
-CSiteListDlg::~CSiteListDlg() = default;
+SiteListDialog::~SiteListDialog() = default;
 
-void CSiteListDlg::buildTree() {
+void SiteListDialog::buildTree() {
     readSiteTree(tree_, context_.exeDir, context_.configDir);
 }
 
-QTreeWidgetItem* CSiteListDlg::itemOf(const SiteNode* node) const {
+QTreeWidgetItem* SiteListDialog::itemOf(const SiteNode* node) const {
     auto it = items_.find(node);
     return it == items_.end() ? nullptr : it->second;
 }
 
-SiteNode* CSiteListDlg::nodeOf(const QTreeWidgetItem* item) const {
+SiteNode* SiteListDialog::nodeOf(const QTreeWidgetItem* item) const {
     return item ? static_cast<SiteNode*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
 }
 
-SiteNode* CSiteListDlg::selectedNode() const {
+SiteNode* SiteListDialog::selectedNode() const {
     return nodeOf(view_->currentItem());
 }
 
-void CSiteListDlg::selectNode(SiteNode* node) {
+void SiteListDialog::selectNode(SiteNode* node) {
     if (QTreeWidgetItem* item = itemOf(node)) {
         view_->setCurrentItem(item);
         view_->scrollToItem(item);
@@ -197,13 +198,13 @@ void CSiteListDlg::selectNode(SiteNode* node) {
     updateButtons();
 }
 
-QPushButton* CSiteListDlg::button(int id) const {
+QPushButton* SiteListDialog::button(int id) const {
     auto it = buttons_.find(id);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
 // The items follow the model after every change; folders stay open or closed as they were.
-void CSiteListDlg::rebuildItems(SiteNode* select) {
+void SiteListDialog::rebuildItems(SiteNode* select) {
     std::unordered_set<const SiteNode*> expanded;
     for (const auto& [node, item] : items_)
         if (item->isExpanded()) expanded.insert(node);
@@ -245,7 +246,7 @@ void CSiteListDlg::rebuildItems(SiteNode* select) {
     updateButtons();
 }
 
-bool CSiteListDlg::commandEnabled(int id) const {
+bool SiteListDialog::commandEnabled(int id) const {
     const SiteNode* sel = selectedNode();
     const SiteNode* home = tree_.roots[kHomepageRoot].get();
     const SiteNode* favs = tree_.roots[kFavouritesRoot].get();
@@ -278,16 +279,16 @@ bool CSiteListDlg::commandEnabled(int id) const {
     }
 }
 
-void CSiteListDlg::updateButtons() {
+void SiteListDialog::updateButtons() {
     for (auto& [id, b] : buttons_) b->setEnabled(commandEnabled(id));
 }
 
-void CSiteListDlg::showMessage(const QString& text, const QString& caption) {
+void SiteListDialog::showMessage(const QString& text, const QString& caption) {
     QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
 }
 
-std::optional<std::string> CSiteListDlg::askNodeName(const QString& text, const SiteNode& parent,
-                                                     const SiteNode* except) {
+std::optional<std::string> SiteListDialog::askNodeName(const QString& text, const SiteNode& parent,
+                                                       const SiteNode* except) {
     QString typed = text;
     for (;;) {
         std::optional<QString> name = askName(typed, 0, this);
@@ -302,21 +303,21 @@ std::optional<std::string> CSiteListDlg::askNodeName(const QString& text, const 
     }
 }
 
-void CSiteListDlg::connectSelected() {
+void SiteListDialog::connectSelected() {
     if (search_->hasFocus()) {
         search();
         return;
     }
     SiteNode* sel = selectedNode();
     if (!sel || sel->kind != SiteNodeKind::Site || !sel->parent) return;
-    const std::string line = "s" + sel->text;
+    const std::string line = siteLine(sel->text);
     const std::string prefix = treePath(*sel->parent) + ";";
     closeSteps();
     if (context_.openSite) context_.openSite(line, prefix);
     accept();
 }
 
-void CSiteListDlg::addSite() {
+void SiteListDialog::addSite() {
     SiteNode* sel = selectedNode();
     if (!sel) sel = tree_.roots[kFavouritesRoot].get();
     SiteNode* parent = sel->kind == SiteNodeKind::Folder ? sel : sel->parent;
@@ -329,7 +330,7 @@ void CSiteListDlg::addSite() {
     }
 }
 
-void CSiteListDlg::addFolder() {
+void SiteListDialog::addFolder() {
     SiteNode* sel = selectedNode();
     if (!sel || !commandEnabled(kAddFolder)) return;
     SiteNode* parent = sel->kind == SiteNodeKind::Folder ? sel : sel->parent;
@@ -341,7 +342,7 @@ void CSiteListDlg::addFolder() {
     rebuildItems(&added);
 }
 
-void CSiteListDlg::editSelected() {
+void SiteListDialog::editSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     if (sel->kind == SiteNodeKind::Folder) {
@@ -355,7 +356,7 @@ void CSiteListDlg::editSelected() {
     editSite(*sel, false);
 }
 
-bool CSiteListDlg::editSite(SiteNode& node, bool isNew) {
+bool SiteListDialog::editSite(SiteNode& node, bool isNew) {
     static const SiteSettings kBuiltInDefaults;
     const SiteSettings& defaults = context_.defaults ? *context_.defaults : kBuiltInDefaults;
     SiteSettings settings;
@@ -398,7 +399,7 @@ bool CSiteListDlg::editSite(SiteNode& node, bool isNew) {
     return true;
 }
 
-void CSiteListDlg::deleteSelected() {
+void SiteListDialog::deleteSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     if (QMessageBox::question(this, QStringLiteral("確認"),
@@ -416,12 +417,12 @@ void CSiteListDlg::deleteSelected() {
     rebuildItems(next);
 }
 
-void CSiteListDlg::removeCutMark() {
+void SiteListDialog::removeCutMark() {
     clipboard_ = nullptr;
     clipboardCut_ = false;
 }
 
-void CSiteListDlg::cutSelected() {
+void SiteListDialog::cutSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     removeCutMark();
@@ -430,7 +431,7 @@ void CSiteListDlg::cutSelected() {
     rebuildItems(sel);
 }
 
-void CSiteListDlg::copySelected() {
+void SiteListDialog::copySelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     removeCutMark();
@@ -438,7 +439,7 @@ void CSiteListDlg::copySelected() {
     rebuildItems(sel);
 }
 
-void CSiteListDlg::paste(bool intoFolder) {
+void SiteListDialog::paste(bool intoFolder) {
     SiteNode* target = selectedNode();
     if (!target || !clipboard_ || !commandEnabled(intoFolder ? kPasteInto : kPaste)) return;
     SiteNode* parent = target;
@@ -465,14 +466,14 @@ void CSiteListDlg::paste(bool intoFolder) {
     rebuildItems(placed ? placed : target);
 }
 
-void CSiteListDlg::addToRoot(SiteRoot root) {
+void SiteListDialog::addToRoot(SiteRoot root) {
     SiteNode* sel = selectedNode();
     if (!sel || !commandEnabled(root == kFavouritesRoot ? kAddFavourite : kAddHomepage)) return;
     if (copyNodeWithFiles(*sel, *tree_.roots[root], SIZE_MAX, context_.configDir)) markModified();
     rebuildItems(sel);
 }
 
-void CSiteListDlg::search() {
+void SiteListDialog::search() {
     const std::string keyword = qStringToBig5(search_->text());
     if (const SiteNode* found = searchTree(tree_, selectedNode(), keyword)) {
         selectNode(const_cast<SiteNode*>(found));
@@ -481,7 +482,7 @@ void CSiteListDlg::search() {
     showMessage(QStringLiteral("找不到 ") + search_->text(), QStringLiteral("搜尋結果"));
 }
 
-void CSiteListDlg::drop(SiteNode* source, SiteNode* target, bool upward, bool copy) {
+void SiteListDialog::drop(SiteNode* source, SiteNode* target, bool upward, bool copy) {
     if (isRoot(*source)) return;
     SiteNode* parent = target->parent;
     if (target->kind == SiteNodeKind::Folder) {
@@ -511,7 +512,7 @@ void CSiteListDlg::drop(SiteNode* source, SiteNode* target, bool upward, bool co
     rebuildItems(placed);
 }
 
-void CSiteListDlg::contextMenuEvent(QContextMenuEvent* e) {
+void SiteListDialog::contextMenuEvent(QContextMenuEvent* e) {
     QTreeWidgetItem* item = view_->itemAt(view_->viewport()->mapFromGlobal(e->globalPos()));
     if (!item) return;
     view_->setCurrentItem(item);
@@ -536,7 +537,7 @@ void CSiteListDlg::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
-void CSiteListDlg::keyPressEvent(QKeyEvent* e) {
+void SiteListDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         connectSelected();
         return;
@@ -544,7 +545,7 @@ void CSiteListDlg::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void CSiteListDlg::closeSteps() {
+void SiteListDialog::closeSteps() {
     if (closed_) return;
     closed_ = true;
     if (modified_) {
@@ -563,7 +564,7 @@ void CSiteListDlg::closeSteps() {
     }
 }
 
-void CSiteListDlg::done(int result) {
+void SiteListDialog::done(int result) {
     closeSteps();
     QDialog::done(result);
 }

@@ -1,5 +1,5 @@
 // The UI file (configDir + "UI"): menus and accelerators parsed into the plain model, walked, written back.
-#include "app/ui_file.h"
+#include "sites/ui_file.h"
 
 #include <string_view>
 

@@ -1,10 +1,12 @@
 #include "platform/resolver.h"
 
+#include "term/ipv4_address.h"
 #include "term/transport.h"
 
 #include <QMetaObject>
 #include <QObject>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -125,6 +127,26 @@ std::unique_ptr<HostLookup> lookUpHost(std::string host, uint16_t port, QObject*
     // A request that never got a thread still answers through the queue, never from inside lookUpHost.
     if (!valid) post(request, {});
     return std::make_unique<HostLookup>(request);
+}
+
+std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port) {
+    SocketAddress s;
+    if (std::optional<uint32_t> v4 = parseDottedIpv4(host)) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&s.storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(*v4);
+        s.length = sizeof(sockaddr_in);
+        return s;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&s.storage);
+    if (host.find('\0') == std::string::npos && ::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        s.length = sizeof(sockaddr_in6);
+        return s;
+    }
+    return std::nullopt;
 }
 
 size_t runningLookUps() {

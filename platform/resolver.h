@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ using HostLookupDone = std::function<void(int error, std::vector<SocketAddress> 
 // their own, to hold a look-up for as long as they need.
 using NameLookup = std::function<std::vector<SocketAddress>(const std::string& host, uint16_t port)>;
 std::vector<SocketAddress> systemNameLookup(const std::string& host, uint16_t port);
+
+// A host that needs no look-up: a dotted IPv4 address as the address bar has always taken it, or an
+// IPv6 address. Anything else is a name.
+std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port);
 
 struct LookupRequest;
 

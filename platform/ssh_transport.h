@@ -4,9 +4,12 @@
 // to the GUI thread one chunk at a time. Host keys are checked against known_hosts files; questions for
 // the user (an unknown host key, passwords, keyboard-interactive prompts) go to callbacks on the GUI
 // thread, which answer whenever the user has; the session waits for them without a time limit.
+// This class is the GUI thread's side; the worker's is platform/ssh_worker.h, and all they share is in
+// platform/ssh_mailbox.h.
 #pragma once
 
 #include "platform/resolver.h"
+#include "platform/wipe_secret.h" // what answers hold is wiped by whoever drops it
 #include "term/transport.h"
 
 #include <QObject>
@@ -15,11 +18,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace velmo {
+
+struct SshMailbox;
 
 struct SshHostKeyQuestion {
     std::string host;
@@ -99,16 +105,19 @@ public:
     const std::string& errorDetail() const { return errorDetail_; }
     std::string offeredLogins() const override { return offeredLogins_; }
 
-    struct Shared;
-
 private:
     void start(std::vector<SocketAddress> addresses);
     void deliver();
+    void askHostKey(std::unique_lock<std::mutex>& lock);
+    void askPrompts(std::unique_lock<std::mutex>& lock);
+    void deliverConnect(std::unique_lock<std::mutex>& lock);
+    void deliverReceived(std::unique_lock<std::mutex>& lock);
+    void deliverClose(std::unique_lock<std::mutex>& lock);
 
     TransportEvents& events_;
     SshParams params_;
     SshQuestions questions_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<SshMailbox> mailbox_;
     std::string errorDetail_;
     std::string offeredLogins_;
     NameLookup nameLookup_ = systemNameLookup;
@@ -118,8 +127,5 @@ private:
     // Receives the worker's posts; destroyed only after the worker has ended.
     QObject context_;
 };
-
-// Overwrites a secret before its memory is given back.
-void wipeSecret(std::string& secret);
 
 } // namespace velmo

@@ -1,11 +1,8 @@
 #include "platform/tcp_socket.h"
 
 #include "platform/socket_errors.h"
-#include "term/ipv4_address.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,32 +17,6 @@ TcpSocket::TcpSocket(TransportEvents& events) : events_(events) {}
 TcpSocket::~TcpSocket() {
     close();
 }
-
-namespace {
-
-// A numeric host needs no look-up: a dotted IPv4 address as the address bar has always taken it, or an
-// IPv6 address.
-std::optional<SocketAddress> numericAddress(const std::string& host, uint16_t port) {
-    SocketAddress s;
-    if (std::optional<uint32_t> v4 = parseDottedIpv4(host)) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&s.storage);
-        in->sin_family = AF_INET;
-        in->sin_port = htons(port);
-        in->sin_addr.s_addr = htonl(*v4);
-        s.length = sizeof(sockaddr_in);
-        return s;
-    }
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&s.storage);
-    if (host.find('\0') == std::string::npos && ::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        s.length = sizeof(sockaddr_in6);
-        return s;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 ConnectStart TcpSocket::connect(const Endpoint& endpoint) {
     close();

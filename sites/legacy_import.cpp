@@ -2,6 +2,7 @@
 
 #include "sites/byte_io.h"
 #include "sites/counted_string.h"
+#include "sites/site_line.h"
 
 #include <algorithm>
 #include <limits>
@@ -159,11 +160,13 @@ bool importLegacyConfig(AppOptions& o, std::string_view bytes) {
 std::optional<std::string> legacyFavouriteEntry(std::string_view line) {
     const size_t first = line.find('\t');
     if (first == std::string_view::npos) return std::nullopt;
-    std::string entry = "s";
-    entry += line;
+    const std::string_view name = line.substr(0, first);
     const size_t last = line.rfind('\t');
-    if (last != first) entry[last + 1] = ':';
-    return entry;
+    if (last == first) return siteLine(name, line.substr(first + 1));
+    std::string address(line.substr(first + 1, last - first - 1));
+    address += ':';
+    address += line.substr(last + 1);
+    return siteLine(name, address);
 }
 
 std::vector<std::string> legacyFavouriteEntries(std::string_view bytes) {

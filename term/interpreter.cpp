@@ -154,7 +154,7 @@ void dispatchEscape(TermConnection& c, uint8_t ch) {
         break;
     case 'D':
         scrollRegionUp(b);
-        if (isCurrentConnection(c)) connectionEvents(c).invalidateAll(c);
+        if (isCurrentConnection(c)) screenEvents(c).invalidateAll(c);
         break;
     case 'M':
         scrollRegionDown(b);
@@ -179,12 +179,6 @@ const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t*
         }
         s.bytes[0] = '[';
         s.length = 1;
-    } else if (s.bytes[0] != '[') {
-        // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
-        if (*p == kIac) return p;
-        s.inEscape = false;
-        dispatchEscape(c, *p);
-        return p + 1;
     }
 
     int length = s.length;
@@ -233,7 +227,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
     ScreenBuffer& b = c.screen;
     switch (ch) {
     case kBel:
-        connectionEvents(c).bell(c);
+        screenEvents(c).bell(c);
         break;
     case kBs:
         backspace(c, 1);
@@ -283,6 +277,13 @@ const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t*
     }
     refreshAfterRun(c);
     return p;
+}
+
+bool sequenceTakesIac(TermConnection& c) {
+    SequenceCollector& s = c.sequence;
+    if (s.length == 0) return false;
+    appendSequenceByte(s, kIac);
+    return true;
 }
 
 } // namespace velmo

@@ -17,7 +17,7 @@ inline constexpr uint8_t kIac = 0xFF;
 inline constexpr int kSequenceMaxBytes = kSequenceBufferSize - 1;
 
 inline bool isCurrentConnection(TermConnection& c) {
-    return connectionEvents(c).isCurrent(c);
+    return screenEvents(c).isCurrent(c);
 }
 
 // Appends one byte to the sequence being collected, or notes that it was dropped.

@@ -2,6 +2,7 @@
 // data would go, then prints the screen. Used for regression fixtures and throughput measurements.
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     TermConnection c;
     RecordingTransport transport;
     c.name = "replay";
-    c.state = Connected;
+    enterState(c, ConnectionState::Connected);
     c.settings.columns = static_cast<uint16_t>(std::min(o.columns, 65535));
     c.settings.rows = static_cast<uint16_t>(std::min(o.rows, 65535));
     c.settings.scrollbackLines = o.scrollback;

@@ -1,8 +1,8 @@
-// TermView: the find command (57636) over the current connection's buffer, and the input filter of the
+// TermView: the find command (cmd::Find) over the current connection's buffer, and the input filter of the
 // locked main window.
 #include "common/big5_codec.h"
 #include "platform/qt_text.h"
-#include "view/buffer_search.h"
+#include "term/buffer_search.h"
 #include "view/find_dialog.h"
 #include "view/term_view.h"
 

@@ -2,12 +2,12 @@
 // links under the pointer (hand cursor, click, context menu).
 #include "view/term_view.h"
 
+#include "term/ansi_export.h"
 #include "term/interpreter.h"
 #include "term/link_finder.h"
+#include "term/selection.h"
 #include "term/sender.h"
-#include "view/ansi_export.h"
 #include "view/clipboard.h"
-#include "view/selection_text.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -253,7 +253,7 @@ std::string TermView::copySelectionWithColours() {
 
 void TermView::pasteBytes(const std::string& bytes, bool block) {
     if (!connection() || bytes.empty()) return;
-    const TextSendOptions send = textSendOptions(options_, block);
+    const TextSendOptions send = textSendOptions(options_, block, heldShiftCtrl());
     if (hasColorSequence(bytes))
         sendColoredText(*connection(), bytes, send);
     else
@@ -316,7 +316,7 @@ void TermView::sendTextFile() {
     const QByteArray bytes = file.read(kMaxSentFileBytes + 1);
     if (!connection()) return; // the dialog ran the event loop
     sendText(*connection(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-             textSendOptions(options_, false));
+             textSendOptions(options_, false, heldShiftCtrl()));
 }
 
 } // namespace velmo

@@ -1,7 +1,7 @@
 #include "view/terminal_painter.h"
 
 #include "term/screen_buffer.h"
-#include "view/selection_cells.h"
+#include "term/selection.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "view/view_metrics.h"
 
+#include "term/screen_buffer.h"
+
 #include <algorithm>
 
 namespace velmo {
@@ -45,6 +47,32 @@ int wheelPosition(int delta, int position, int maximum) {
     if (!((delta > 0 && position > 0) || (delta < 0 && position < maximum))) return position;
     const long long moved = static_cast<long long>(position) - delta / 120;
     return static_cast<int>(std::clamp<long long>(moved, 0, std::max(maximum, 0)));
+}
+
+CellPoint cellAtPoint(const ViewMetrics& m, int columns, int rows, int x, int y) {
+    CellPoint p;
+    if (m.cellWidth <= 0 || m.cellHeight <= 0) return p;
+    const int xs = std::max(0, x - m.leftMargin), ys = std::max(0, y - m.topMargin);
+    p.row = std::max(0, std::min(ys / m.cellHeight, rows - 1));
+    p.column = std::clamp(xs / m.cellWidth, 0, std::max(columns, 0));
+    return p;
+}
+
+int snapColumn(const ViewMetrics& m, int columns, const uint8_t* chars, bool dbcsMouse, int x, int column) {
+    if (m.cellWidth <= 0) return 0;
+    const int xs = std::max(0, x - m.leftMargin);
+    if (xs < m.cellWidth) return 0;
+    column = std::clamp(column, 0, std::max(columns, 0));
+    const bool rightHalf = 2 * (xs % m.cellWidth) > m.cellWidth;
+    if (dbcsMouse && chars) {
+        if (column > 0 && isDbcsLead(chars, columns, column - 1))
+            ++column;
+        else if (!(column < columns && isDbcsLead(chars, columns, column)) && rightHalf)
+            ++column;
+    } else if (rightHalf) {
+        ++column;
+    }
+    return std::min(column, std::max(columns, 0));
 }
 
 } // namespace velmo

@@ -1,7 +1,8 @@
-// Cell metrics of the terminal view and the arithmetic that turns cells into pixels. No Qt here, so the
+// Cell metrics of the terminal view and the arithmetic between cells and pixels. No Qt here, so the
 // rules (font following the window, margins, scroll positions) are tested as plain numbers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace velmo {
@@ -38,5 +39,16 @@ enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, Other };
 int scrolledPosition(ScrollCode code, int position, int maximum, int rows, int thumb);
 // The new position after a wheel turn of `delta` (120 per notch, positive away from the user).
 int wheelPosition(int delta, int position, int maximum);
+
+// The cell under a client point: the visible row (clamped to rows - 1) and the column (0 .. columns).
+struct CellPoint {
+    int column = 0;
+    int row = 0;
+};
+CellPoint cellAtPoint(const ViewMetrics& m, int columns, int rows, int x, int y);
+// A selection end snaps to the nearest cell boundary. With `dbcsMouse` (and the line's cells given) a
+// point on the second half of a double-byte character goes after it and one on its first half before
+// it; otherwise the right half of a cell goes after it. The first cell always gives column 0.
+int snapColumn(const ViewMetrics& m, int columns, const uint8_t* chars, bool dbcsMouse, int x, int column);
 
 } // namespace velmo

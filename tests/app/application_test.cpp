@@ -1,10 +1,10 @@
 #include "app/application.h"
 
 #include "app/command_ids.h"
-#include "app/exit_log.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "sites/file_io.h"
+#include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/platform/wait_for.h"

@@ -5,11 +5,11 @@
 
 #include "app/command_ids.h"
 #include "app/paths.h"
-#include "app/site_line_text.h"
 #include "dialogs/site_list_dialog.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "sites/site_tree.h"
+#include "term/site_line_text.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/modal_driver.h"
 
@@ -142,7 +142,7 @@ TEST_F(Favourites, AddItemsPutTheCurrentSiteIntoTheirFolderAndEditOpensTheSiteLi
     // The folder's edit item: the site list on that folder.
     std::string shown;
     ModalDriver driver({[&](QWidget* w) {
-        auto* d = qobject_cast<CSiteListDlg*>(w);
+        auto* d = qobject_cast<SiteListDialog*>(w);
         ASSERT_NE(d, nullptr);
         ASSERT_NE(d->selectedNode(), nullptr);
         shown = treePath(*d->selectedNode());

@@ -1,6 +1,6 @@
 // Dialog 167 on its own (the host list, the port an entry brings, the address it hands on) and through
 // its command in the frame: 連線 sends the open request, 取消 nothing.
-#include "app/quick_connect_dialog.h"
+#include "dialogs/quick_connect_dialog.h"
 
 #include "app/address_bar.h"
 #include "app/command_ids.h"

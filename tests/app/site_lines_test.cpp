@@ -15,33 +15,6 @@
 namespace velmo {
 namespace {
 
-TEST(SiteLines, ParsesNameHostAndPort) {
-    struct Case {
-        const char* line;
-        bool ok;
-        const char* name;
-        const char* host;
-        const char* port;
-    };
-    const Case cases[] = {
-        {"sMoon\t192.0.2.7", true, "Moon", "192.0.2.7", "23"},
-        {"sLocal\t127.0.0.1:3000", true, "Local", "127.0.0.1", "3000"},
-        {"sOdd\ta:b:99", true, "Odd", "a:b", "99"}, // the last ":" splits
-        {"sNoTab", false, "", "", ""},
-        {"s\thost", false, "", "", ""}, // no name
-        {"s", false, "", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        SiteLine s;
-        ASSERT_EQ(parseSiteLine(c.line, s), c.ok);
-        if (!c.ok) continue;
-        EXPECT_EQ(s.name, c.name);
-        EXPECT_EQ(s.host, c.host);
-        EXPECT_EQ(s.port, c.port);
-    }
-}
-
 TEST(SiteLines, SplitsTreeFileLines) {
     EXPECT_EQ(treeFileLines("sA\t1\r\nsB\t2\n\r\nsC\t3"),
               (std::vector<std::string>{"sA\t1", "sB\t2", "sC\t3"}));
@@ -53,7 +26,7 @@ struct Sites : ::testing::Test {
     QTemporaryDir dir;
     std::string configDir = dir.path().toStdString() + "/";
     AppOptions options;
-    testing::FakeNetwork net;
+    test::FakeNetwork net;
     ConnectionList list;
     Sites() {
         list.network = &net;

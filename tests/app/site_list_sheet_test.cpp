@@ -4,7 +4,6 @@
 // length trims the address box and the History file written at exit.
 #include "app/address_bar.h"
 #include "app/command_ids.h"
-#include "app/history_file.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/general_page.h"
 #include "dialogs/options_sheet.h"
@@ -13,6 +12,7 @@
 #include "dialogs/site_page.h"
 #include "dialogs/site_sheet.h"
 #include "sites/file_io.h"
+#include "sites/history_file.h"
 #include "sites/site_settings.h"
 #include "sites/site_tree.h"
 #include "tests/app/frame_fixture.h"
@@ -69,7 +69,7 @@ struct SiteListSheet : FrameFixture {
     // 32771, then "設定" on Moon and "關閉"; `actions` answer the windows that come after the list.
     std::vector<SeenModal> editMoon(std::vector<ModalDriver::Action> actions) {
         actions.insert(actions.begin(), [](QWidget* w) {
-            auto* d = qobject_cast<CSiteListDlg*>(w);
+            auto* d = qobject_cast<SiteListDialog*>(w);
             ASSERT_NE(d, nullptr);
             d->selectNode(findByTreePath(d->tree(), kMoonPath));
             // Later: the driver answers from its timer, which does not fire again while this action runs.

@@ -1,8 +1,8 @@
 // The everyday path of the real program on a virtual X display, driven with xdotool: started without an
 // address, Alt+D and a typed address connect to the test host, Alt+S shows the site list, and leaving
 // through the menu writes the address into Config/History. Skipped when Xvfb or xdotool is missing.
-#include "app/history_file.h"
 #include "app/paths.h"
+#include "sites/history_file.h"
 #include "tests/app/xvfb_session.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"

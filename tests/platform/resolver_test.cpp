@@ -165,6 +165,44 @@ TEST(Resolver, CallbackMayStartTheNextLookup) {
     EXPECT_EQ(second.error, 0);
 }
 
+// Both the telnet and the SSH transport skip the look-up for these, so they must agree on what is numeric.
+TEST(Resolver, NumericHostsNeedNoLookUp) {
+    struct Case {
+        std::string host;
+        int family; // 0: a name, to be looked up
+        const char* address;
+    };
+    const Case cases[] = {
+        {"140.112.172.11", AF_INET, "140.112.172.11"},
+        {"010.001.002.003", AF_INET, "10.1.2.3"}, // decimal parts, as the address bar reads them
+        {"::1", AF_INET6, "::1"},
+        {"fe80::1", AF_INET6, "fe80::1"},
+        {"bbs.example.org", 0, ""},
+        {"1.2.3", 0, ""},
+        {"1.2.3.256", 0, ""},
+        {std::string("::1\0x", 5), 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::optional<SocketAddress> a = numericAddress(c.host, 2323);
+        if (c.family == 0) {
+            EXPECT_FALSE(a);
+            continue;
+        }
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->family(), c.family);
+        EXPECT_EQ(portOf(*a), 2323);
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* raw =
+            c.family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&a->storage)->sin_addr)
+                : &reinterpret_cast<const sockaddr_in6*>(&a->storage)->sin6_addr;
+        EXPECT_STREQ(::inet_ntop(c.family, raw, text, sizeof text), c.address);
+        EXPECT_EQ(a->length, c.family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+    }
+}
+
 TEST(PlatformNetwork, TelnetTransportLooksUpThenConnects) {
     VELMO_SKIP_IF(test::cannotResolve("localhost"));
     testhost::Script script;

@@ -17,7 +17,7 @@
 namespace velmo {
 namespace {
 
-using testing::TermFixture;
+using test::TermFixture;
 
 // Plays a fixture script's send steps into the connection, as the host would send them.
 void playScript(TermFixture& f, const std::string& name) {

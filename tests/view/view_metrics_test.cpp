@@ -1,7 +1,10 @@
-// The arithmetic of the view: font size following the window, margins, scroll positions, wheel.
+// The arithmetic of the view: font size following the window, margins, scroll positions, wheel, and
+// where a selection end snaps.
 #include "view/view_metrics.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace velmo {
 namespace {
@@ -83,6 +86,36 @@ TEST(ViewMetricsTest, WheelMovesOneLinePerNotch) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wheelPosition(c.delta, c.position, maximum), c.expected) << c.delta << " at " << c.position;
+}
+
+TEST(ViewMetricsTest, SelectionEndsSnapToBoundaries) {
+    ViewMetrics m;
+    m.cellWidth = 8;
+    m.cellHeight = 16;
+    m.leftMargin = 4;
+    const std::string line = "ab\xa4\xa4"
+                             "cd"; // a Chinese character in columns 2 and 3
+    const auto* chars = reinterpret_cast<const uint8_t*>(line.data());
+    struct Case {
+        int x;
+        bool dbcs;
+        int expected;
+    };
+    const Case cases[] = {
+        {4 + 16 + 2, true, 2},                         // left half of the character's first cell: before it
+        {4 + 16 + 7, true, 2},                         // right half of its first cell: still before it
+        {4 + 24 + 1, true, 4},                         // its second cell: after it
+        {4 + 24 + 1, false, 3},                        // without the option a boundary can fall inside it
+        {4 + 16 + 7, false, 3}, {4 + 8 + 6, true, 2},  // right half of a letter
+        {4 + 6, true, 0},                              // the first cell always gives 0
+        {0, true, 0},           {4 + 8 * 40, true, 6}, // never past the last column
+    };
+    for (const Case& c : cases) {
+        const CellPoint p = cellAtPoint(m, 6, 3, c.x, 5);
+        EXPECT_EQ(snapColumn(m, 6, chars, c.dbcs, c.x, p.column), c.expected) << c.x << " " << c.dbcs;
+    }
+    EXPECT_EQ(cellAtPoint(m, 6, 3, 10, 1000).row, 2);
+    EXPECT_EQ(cellAtPoint(m, 6, 3, -50, -50).row, 0);
 }
 
 } // namespace
