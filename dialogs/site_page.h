@@ -39,13 +39,13 @@ public:
     void addSiteFieldRow(const QString& label, QWidget* field);
     QGroupBox* siteFieldGroup() const { return siteFields_; }
 
-    QLineEdit* idleStringEdit() const { return idleString_; }    // 1003
-    QComboBox* escCombo() const { return esc_; }                 // 1009
-    QComboBox* terminalTypeCombo() const { return terminal_; }   // 1006
-    QComboBox* encodingCombo() const { return encoding_; }       // "Big5-UAO" or "Big5"
-    QLineEdit* originEdit() const { return origin_; }            // the WebSocket Origin; empty: none sent
-    QCheckBox* mouseBrowseCheck() const { return mouseBrowse_; } // "滑鼠瀏覽"
+    QLineEdit* idleStringEdit() const { return idleString_; }  // 1003
+    QComboBox* escCombo() const { return esc_; }               // 1009
+    QComboBox* terminalTypeCombo() const { return terminal_; } // 1006
+    QComboBox* encodingCombo() const { return encoding_; }     // "Big5-UAO" or "Big5"
+    QLineEdit* originEdit() const { return origin_; }          // the WebSocket Origin; empty: none sent
     KeyMapControls* keyMapControls() const { return keyMaps_; }
+    QCheckBox* mouseBrowseCheck() const { return mouseBrowse_; }
     QSpinBox* number(int id) const;
     QCheckBox* check(int id) const;
 

@@ -471,6 +471,7 @@ void TermView::setViewTop(int top) {
     }
     if (connection()->isDocument()) updateCaret(*connection());
     invalidateAll();
+    browseScreenChanged(); // scrolled back, the mouse is the scroll-back's: no frame, no hand
 }
 
 void TermView::scrollView(ScrollCode code, int thumb) {
