@@ -22,7 +22,7 @@ QString statusTextFor(const TermConnection* c) {
         .arg(s / 3600)
         .arg((s / 60) % 60)
         .arg(s % 60)
-        .arg(big5ToQString(c->address));
+        .arg(big5ToQString(formatAddress(c->kind, c->address, c->port)));
 }
 
 StatusText::StatusText(QWidget* parent) : QFrame(parent) {

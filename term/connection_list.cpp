@@ -197,7 +197,7 @@ void connectSucceeded(LiveConnection& c) {
     addRecentConnection(list, recentConnectionEntry(c));
     ListEvents& events = listEvents(list);
     events.recentConnectionsChanged(list.recentConnections);
-    events.addressConnected(kindAddressText(c.kind, c.address, c.port));
+    events.addressConnected(formatAddress(c.kind, c.address, c.port));
 }
 
 void onConnect(LiveConnection& c, int error) {
@@ -545,8 +545,7 @@ std::string settingsFolder(std::string_view settingsPath, std::string_view name)
 }
 
 std::string recentConnectionEntry(const TermConnection& c) {
-    return siteLine(c.name, kindAddressText(c.kind, c.address, c.port),
-                    settingsFolder(c.settingsPath, c.name));
+    return siteLine(c.name, formatAddress(c.kind, c.address, c.port), settingsFolder(c.settingsPath, c.name));
 }
 
 void addRecentConnection(ConnectionList& list, const std::string& entry) {

@@ -86,8 +86,8 @@ TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
     VELMO_SKIP_IF(test::noIpv6Loopback());
     serve(Script{false, {send("\xff\xfd\x1f"), send("six")}}, testhost::Loopback::Ipv6);
     const std::string typed = "telnet://[::1]:" + std::to_string(host.port()) + "/";
-    const HostPortText a = splitHostPort(splitScheme(typed).rest);
-    TermConnection* c = openConnection(list, a.host, a.host, a.port, "");
+    const KindAddress a = parseAddress(typed);
+    TermConnection* c = openConnection(list, a.address, a.address, a.port, "");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->state(), ConnectionState::Connecting) << "a numeric address is not looked up";
     ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
