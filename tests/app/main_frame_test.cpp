@@ -383,6 +383,20 @@ TEST_F(Frame, CheckMarksFollowTheModeAndTheCurrentTab) {
     };
     clearSwitches(openConnected({"a"})[0]);
     check("connected", &Case::connected);
+    // After a failed connect: why, and when the next try comes or that none will.
+    TermConnection failed;
+    failed.address = "bbs@ptt.cc";
+    failed.port = "22";
+    failed.kind = TransportKind::Ssh;
+    enterState(failed, ConnectionState::Disconnected);
+    failed.lastConnectError = kErrorConnectionRefused;
+    failed.retryInSeconds = 8;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：主機拒絕連線　　8 秒後重試　　位址：ssh://bbs@ptt.cc"));
+    failed.lastConnectError = kErrorSshHostKeyRejected;
+    failed.retryInSeconds = 0;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：未接受主機金鑰　　不再自動重新連線　　位址：ssh://bbs@ptt.cc"));
     TermConnection* doc = openConnection(list, "", "doc", "", "");
     ASSERT_EQ(list.currentConnection, doc);
     clearSwitches(doc);
