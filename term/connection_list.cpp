@@ -11,8 +11,8 @@
 //   Resolving, Connecting   connect failed (look-up, offline, refused)   Disconnected
 //   Resolving               tab closed while the transport looks up      ClosedWhileResolving
 //   ClosedWhileResolving    the look-up reports                          destroyed
-//   Resolving, Connecting   disconnect command (a first attempt)         tab closed, destroyed
-//   Resolving, Connecting   disconnect command (a retry after a failure) Disconnected, auto-reconnect off
+//   Resolving, Connecting   disconnect command (not an automatic retry)  tab closed, destroyed
+//   Resolving, Connecting   disconnect command (an automatic retry)      Disconnected, auto-reconnect off
 //   Connected               the host closed                              Disconnected; a quick reconnect
 //                                                                        or the tab's closing may follow
 //   Connected               disconnect command                           Disconnected, auto-reconnect off
