@@ -18,10 +18,10 @@
 //   Connected               disconnect command                           Disconnected, auto-reconnect off
 //   Disconnected            disconnect command                           Disconnected, auto-reconnect off
 //   Disconnected            reconnect (command, Enter, tick, host gone)  Resolving
+//   any other               tab closed                                   destroyed
 //
 // After a failed connect the tick retries after 2, 4, 8 ... 60 seconds (retryDelaySeconds, never sooner
 // than the site's delay); a failure only the user can mend (failureNeedsUser) turns auto-reconnect off.
-//   any other               tab closed                                   destroyed
 //
 // Beside the state, the list's entry carries two flags: `closing` (destroyed once the running handler
 // returns, whatever its state) and `reloading` (a reconnect of a Disconnected connection is reading its
