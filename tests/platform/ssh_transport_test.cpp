@@ -379,5 +379,33 @@ TEST(SshTransport, ALargeStreamArrivesWholeInOrder) {
     EXPECT_TRUE(events.data == big);
 }
 
+// A host that sends faster than the terminal takes: the inbox holds about its limit, not the stream,
+// even though the reader is never quite caught up.
+TEST(SshTransport, AFloodKeepsTheInboxNearItsLimit) {
+    const size_t total = 48u << 20;
+    testhost::Script sc;
+    sc.steps.push_back({testhost::StepKind::Send, std::string(total, 'x'), 0});
+    sc.steps.push_back({testhost::StepKind::Close, "", 0});
+    auto front = std::make_shared<SshFront>();
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4, front));
+    Recorder events;
+    SshParams p;
+    p.host = "127.0.0.1";
+    p.publicKey = false;
+    p.knownHosts = "/dev/null";
+    SshQuestions q;
+    q.hostKey = [](const SshHostKeyQuestion&, std::function<void(SshHostKeyAnswer)> a) {
+        a(SshHostKeyAnswer::AcceptOnce);
+    };
+    SshTransport transport(events, p, q);
+    size_t largest = 0;
+    events.afterChunk = [&] { largest = std::max(largest, transport.receiveBufferBytes()); };
+    transport.connect(loopback(host.port()));
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 60s));
+    EXPECT_EQ(events.data.size(), total);
+    EXPECT_LE(largest, 4 * SshTransport::kReceiveQueueLimit);
+}
+
 } // namespace
 } // namespace velmo
