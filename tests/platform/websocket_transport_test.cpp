@@ -145,5 +145,36 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     EXPECT_LE(events.largestChunk(), 4096u);
 }
 
+// A host that sends faster than the terminal takes: the socket is read no faster than the owner takes,
+// every byte still arrives, and the end comes after them.
+TEST(WebSocketTransport, AFloodKeepsTheReceiveBufferNearItsLimit) {
+    const size_t total = 48u << 20;
+    testhost::Script sc;
+    sc.steps.push_back({testhost::StepKind::Send, std::string(total, 'x'), 0});
+    sc.steps.push_back({testhost::StepKind::Close, "", 0});
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4,
+                           std::make_shared<testhost::WebSocketFront>()));
+    Recorder events;
+    WebSocketParams p;
+    p.host = "127.0.0.1";
+    WebSocketTransport transport(events, p);
+    size_t largest = 0;
+    events.afterChunk = [&] { largest = std::max(largest, transport.receiveBufferBytes()); };
+    Endpoint e;
+    e.kind = TransportKind::WebSocket;
+    e.host = "127.0.0.1";
+    e.port = host.port();
+    transport.connect(e);
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 60s)) << events.data.size();
+    EXPECT_EQ(events.data.size(), total);
+    EXPECT_EQ(events.closed[0], 0) << transport.errorDetail();
+    EXPECT_FALSE(events.eventAfterClose);
+    // Once held back, what the socket had already read (one frame at most) still comes in; the string
+    // doubles as it grows.
+    EXPECT_LE(largest,
+              2 * (WebSocketTransport::kReceiveQueueLimit + WebSocketTransport::kMaxFrameSize + 64 * 1024));
+}
+
 } // namespace
 } // namespace velmo
