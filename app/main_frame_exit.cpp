@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "dialogs/message_box.h"
 #include "platform/global_hotkey.h"
+#include "platform/qt_text.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
 #include "term/exit_log.h"
@@ -64,7 +65,7 @@ void MainFrame::minimizeToTray() {
         });
     }
     tray_->setIcon(windowIcon());
-    tray_->setToolTip(windowTitle().left(127));
+    tray_->setToolTip(plainToolTip(windowTitle().left(127)));
     tray_->show();
     QTimer::singleShot(0, this, [this] {
         if (isMinimized()) hide();

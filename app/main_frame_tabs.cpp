@@ -45,7 +45,7 @@ void MainFrame::addTab(TermConnection& c) {
     const QSignalBlocker block(tabs_);
     const int position = tabs_->addTab(tabLabel(tabs_->count(), c));
     tabs_->setConnectionAt(position, &c);
-    tabs_->setTabToolTip(position, big5ToQString(c.name));
+    tabs_->setTabToolTip(position, plainToolTip(big5ToQString(c.name)));
     tabs_->update();
 }
 
@@ -197,7 +197,7 @@ void MainFrame::moveTab(int from, int onto) {
     tabs_->removeTab(from);
     const int position = tabs_->insertTab(onto, QString());
     tabs_->setConnectionAt(position, c);
-    tabs_->setTabToolTip(position, big5ToQString(c->name));
+    tabs_->setTabToolTip(position, plainToolTip(big5ToQString(c->name)));
     tabs_->setTabText(position, tabLabel(position, *c));
     if (options_.numberTabs) renumberFrom(std::min(from, onto));
     const int current = positionOf(list_.currentConnection);

@@ -284,7 +284,10 @@ void CSiteListDlg::updateButtons() {
 }
 
 void CSiteListDlg::showMessage(const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
+    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // names of sites and files
+    box.exec();
 }
 
 std::optional<std::string> CSiteListDlg::askNodeName(const QString& text, const SiteNode& parent,

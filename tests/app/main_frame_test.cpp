@@ -2,11 +2,12 @@
 
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
-#include "dialogs/hotkey_dialog.h"
 #include "app/rebar.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"
 #include "common/big5_codec.h"
+#include "dialogs/hotkey_dialog.h"
+#include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -55,7 +56,7 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(frame->windowTitle(), "Star - Velmo");
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
-    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), "Sun");
+    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), plainToolTip("Sun"));
 
     options.numberTabs = 0;
     frame->numberTabsChanged();
