@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -161,7 +164,14 @@ TEST(SshTransport, FirstContactAsksWithKeyTypeAndFingerprintAndSavesOnlyWhenTold
     s.hostKeyAnswer = SshHostKeyAnswer::AcceptAndSave;
     ASSERT_EQ(s.connect(), 0);
     EXPECT_EQ(s.hostKeyQuestions.size(), 2u);
-    EXPECT_NE(readFile(s.ownKnownHosts()).find(s.front->keyBase64()), std::string::npos);
+    const std::string saved = readFile(s.ownKnownHosts());
+    EXPECT_NE(saved.find(s.front->keyBase64()), std::string::npos);
+    // One line per key, and the file is the user's alone (it tells where the user goes).
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1) << saved;
+    EXPECT_EQ(saved.back(), '\n');
+    struct stat st {};
+    ASSERT_EQ(::stat(s.ownKnownHosts().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     s.events = Recorder{};
     ASSERT_EQ(s.connect(), 0);
     EXPECT_EQ(s.hostKeyQuestions.size(), 2u);
