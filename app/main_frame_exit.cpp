@@ -32,6 +32,10 @@ OpenRequestActions MainFrame::openRequestActions() {
         openConnection(list_, host, host, port, std::string(), Origin::User, kind);
     };
     a.bringToTop = [this] { raise(); };
+    a.confirmFromHost = [this](const QString& address) {
+        return askYesNo(this,
+                        QStringLiteral("畫面上的連結要開啟新連線：\n%1\n\n要連到這個位址嗎？").arg(address));
+    };
     return a;
 }
 

@@ -29,19 +29,26 @@ QString handOverText(const QString& commandLine) {
 }
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
-    if (actions.addToAddressList) actions.addToAddressList(text);
     const std::string bytes = qStringToBig5(text);
     const SchemeStripped s = stripScheme(bytes);
+    const KindAddress k = parseKindAddress(bytes);
+    std::string host = k.address, port = k.port;
+    if (k.kind == TransportKind::Telnet) {
+        const OpenAddress a = splitOpenAddress(s.rest);
+        host = a.host;
+        port = a.port;
+    }
+    if (source == OpenSource::Host) {
+        // A host's screen may name any host and port: the user sees where it goes and says yes first.
+        const std::string shown = k.kind == TransportKind::Telnet ? "telnet://" + addressText(host, port)
+                                                                  : kindAddressText(k.kind, host, port);
+        if (!actions.confirmFromHost || !actions.confirmFromHost(big5ToQString(shown))) return;
+    }
+    if (actions.addToAddressList) actions.addToAddressList(text);
     if (!s.hadScheme && source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(text) &&
         actions.openAnsiFile(text))
         return;
-    const KindAddress k = parseKindAddress(bytes);
-    if (k.kind != TransportKind::Telnet) {
-        if (actions.openAddress) actions.openAddress(k.address, k.port, k.kind);
-    } else {
-        const OpenAddress a = splitOpenAddress(s.rest);
-        if (actions.openAddress) actions.openAddress(a.host, a.port, TransportKind::Telnet);
-    }
+    if (actions.openAddress) actions.openAddress(host, port, k.kind);
     if (actions.bringToTop) actions.bringToTop();
 }
 
