@@ -38,13 +38,17 @@ void ringBell(MainFrame& frame, TermConnection& c, BellSound& sound, const BellS
         break;
     }
 
-    if (!frame.isCurrent(c)) setTabImage(c, kTabBell);
+    if (frame.connections().currentConnection != &c) setTabImage(frame.connections(), c, kTabBell);
 
     if (frame.bellJumps()) {
         const int position = frame.positionOf(&c);
         if (position >= 0) frame.switchToTab(position);
         if (programInFront && !QApplication::activeModalWidget() && !frame.isMinimized()) frame.raise();
     }
+}
+
+void FrameScreenEvents::bell(TermConnection& c) {
+    ringBell(frame, c, frame.bellSound());
 }
 
 } // namespace velmo
