@@ -59,13 +59,14 @@ struct HostProcess {
     uint16_t port = 0;
     int accepted = 0;
 
-    bool start(const std::string& script, TransportKind kind = TransportKind::Telnet) {
+    bool start(const std::string& script, TransportKind kind = TransportKind::Telnet, bool tls = false) {
         const auto path = benchDir() / "script";
         std::ofstream(path, std::ios::binary) << script;
         process.setProgram(QString::fromStdString(VELMO_BIN_DIR "/velmo-testhost"));
         QStringList arguments;
         if (kind == TransportKind::Ssh) arguments << "--ssh";
         if (kind == TransportKind::WebSocket) arguments << "--websocket";
+        if (tls) arguments << "--tls";
         arguments << QString::fromStdString(path.string());
         process.setArguments(arguments);
         process.start();
@@ -245,27 +246,31 @@ void resetResidentPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// range(1) 1: the WebSocket over TLS (the host's throwaway certificate accepted when asked).
 void floodPeakMemory(benchmark::State& state) {
     const auto kind = static_cast<TransportKind>(state.range(0));
-    state.SetLabel(kindName(kind));
+    const bool tls = state.range(1) != 0;
+    state.SetLabel(tls ? "websocket tls" : kindName(kind));
     const size_t size = 256u << 20;
     const auto file = benchDir() / "flood";
     if (!std::filesystem::exists(file) || std::filesystem::file_size(file) != size)
         std::ofstream(file, std::ios::binary) << scrollingBig5(size).substr(0, size);
     HostProcess host;
-    if (!host.start("send-file " + file.string() + "\nclose\n", kind)) {
+    if (!host.start("send-file " + file.string() + "\nclose\n", kind, tls)) {
         state.SkipWithError("the test host did not start");
         return;
     }
     for (auto _ : state) {
         Setup s;
         s.options.defaultSite.autoReconnect = 0;
+        s.network.webSocketQuestions.certificate = [](const WebSocketCertificateQuestion&,
+                                                      std::function<void(bool)> accept) { accept(true); };
         malloc_trim(0);
         resetResidentPeak();
         const long before = residentPeakKb();
         const auto start = std::chrono::steady_clock::now();
-        openConnection(s.list, benchAddress(kind), "bench", std::to_string(host.port), "", Origin::User,
-                       kind);
+        openConnection(s.list, tls ? "wss://127.0.0.1/bbs" : benchAddress(kind), "bench",
+                       std::to_string(host.port), "", Origin::User, kind);
         if (!runUntil([&] { return allDisconnected(s.list); }, std::chrono::seconds(300))) {
             state.SkipWithError("the flood did not end in time");
             return;
@@ -278,9 +283,10 @@ void floodPeakMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(floodPeakMemory)
-    ->Arg(static_cast<int>(TransportKind::Telnet))
-    ->Arg(static_cast<int>(TransportKind::Ssh))
-    ->Arg(static_cast<int>(TransportKind::WebSocket))
+    ->Args({static_cast<int>(TransportKind::Telnet), 0})
+    ->Args({static_cast<int>(TransportKind::Ssh), 0})
+    ->Args({static_cast<int>(TransportKind::WebSocket), 0})
+    ->Args({static_cast<int>(TransportKind::WebSocket), 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
