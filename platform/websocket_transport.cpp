@@ -200,6 +200,12 @@ void WebSocketTransport::onDisconnected() {
             if (alive.expired()) return;
             closePending_ = true;
             closeError_ = lastSocketError_;
+            // A frame or message over the limit is refused by closing in order, from this side.
+            if (closeError_ == 0 && socket_ &&
+                socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+                closeError_ = kErrorConnectionAborted;
+                errorDetail_ = socket_->closeReason().toStdString();
+            }
             post();
         },
         Qt::QueuedConnection);
