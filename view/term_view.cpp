@@ -73,6 +73,7 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
     };
     hooks_.links.linkTypeOf = [this](std::string_view link) { return linkTypeOf(link, options_.linkTypes); };
     setupSelection();
+    setupBrowse();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
     if (!options_.fontFollowsWindow) {
         loadFont();
@@ -112,6 +113,7 @@ void TermView::currentChanged() {
     invalidateAll();
     placeCaretForConnection();
     updateScrollBar();
+    browseScreenChanged();
 }
 
 void TermView::recomputeMetrics() {
@@ -248,6 +250,7 @@ void TermView::invalidateAll() {
 
 void TermView::updateNow() {
     if (pending_.isEmpty()) return;
+    browseScreenChanged();
     const QRegion region = pending_;
     pending_ = QRegion();
     if (viewport()->isVisible()) viewport()->repaint(region);
@@ -309,6 +312,7 @@ PaintInput TermView::paintInput() {
     in.links = &hooks_.links;
     in.client = viewport()->size();
     in.scratch = &scratch_;
+    in.hoverRow = hoverRow_;
     return in;
 }
 
@@ -420,7 +424,8 @@ void TermView::blinkTick() {
             QApplication::alert(window(), 1000);
     }
     if (!connection()) return;
-    if (connection()->isConnected() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
+    // The connection time, or the count-down to the next try after a failed connect.
+    if (!connection()->isDocument() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
     blinkPhase_ = !blinkPhase_;
     // With a selection blinking text stays visible, so nothing changes.
     if (orderSelection(*connection()).empty) viewport()->update(blinkRegion());
@@ -459,6 +464,7 @@ void TermView::setViewTop(int top) {
     }
     if (connection()->isDocument()) updateCaret(*connection());
     invalidateAll();
+    browseScreenChanged(); // scrolled back, the mouse is the scroll-back's: no frame, no hand
 }
 
 void TermView::scrollView(ScrollCode code, int thumb) {
@@ -476,10 +482,16 @@ void TermView::scrollContentsBy(int, int) {
 }
 
 void TermView::wheelEvent(QWheelEvent* event) {
+    if (browseWheel(*event)) {
+        event->accept();
+        return;
+    }
     if (connection()) {
         const ScreenBuffer& b = connection()->screen;
-        setViewTop(
-            wheelPosition(event->angleDelta().y(), b.viewTop, std::max(b.scrollbackLines - b.rows, 0)));
+        // Some platforms turn Shift+wheel into a horizontal turn.
+        const QPoint turn = event->angleDelta();
+        setViewTop(wheelPosition(turn.y() != 0 ? turn.y() : turn.x(), b.viewTop,
+                                 std::max(b.scrollbackLines - b.rows, 0)));
     }
     event->accept();
 }

@@ -147,6 +147,29 @@ TEST(SitePage, WebSocketOriginIsKeptInTheSideFields) {
     EXPECT_EQ(findExtra(s.extras, "other.key"), std::optional<std::string_view>("kept"));
 }
 
+TEST(SitePage, MouseBrowsingIsOnUnlessTheSideFileTurnsItOff) {
+    QTemporaryDir keyboard;
+    CSitePage page(keyboard.path().toStdString() + "/");
+    SiteSettings s;
+    page.load(s);
+    EXPECT_TRUE(page.mouseBrowseCheck()->isChecked()) << "a new site browses with the mouse";
+    page.mouseBrowseCheck()->setChecked(false);
+    page.store(s);
+    EXPECT_EQ(findExtra(s.extras, kMouseBrowseKey), std::optional<std::string_view>("0"));
+    EXPECT_EQ(storedMouseBrowsing(parseSiteExtras(siteExtrasBytes(s.extras))), false)
+        << "kept through the file";
+    CSitePage again(keyboard.path().toStdString() + "/");
+    again.load(s);
+    EXPECT_FALSE(again.mouseBrowseCheck()->isChecked());
+    again.mouseBrowseCheck()->setChecked(true);
+    again.store(s);
+    EXPECT_EQ(storedMouseBrowsing(s.extras), true);
+    SiteSettings untouched;
+    page.load(untouched);
+    page.store(untouched);
+    EXPECT_EQ(storedMouseBrowsing(untouched.extras), std::nullopt) << "it still follows the default site";
+}
+
 TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
     struct Case {
         uint16_t stored;
@@ -165,6 +188,32 @@ TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
     page.store(o);
     EXPECT_EQ(o.hotkeyModifiers, 2);
     EXPECT_EQ(o.hotkeyKey, 192);
+}
+
+// The site list at start is on unless turned off; off, it is kept in the default site's side file and
+// the fixed record stays as it was.
+TEST(GeneralPage, SiteListAtStartIsKeptBesideTheFixedRecord) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("Config")).toStdString();
+    AppOptions o = resetOptionsRecord();
+    const std::string fixed = optionsFileBytes(o);
+    CGeneralPage page;
+    page.load(o);
+    QCheckBox* box = child<QCheckBox>(&page, kSiteListAtStartId);
+    EXPECT_TRUE(box->isChecked());
+    box->setChecked(false);
+    page.store(o);
+    EXPECT_EQ(optionsFileBytes(o), fixed);
+    ASSERT_TRUE(saveOptions(o, path));
+    AppOptions loaded;
+    loadOptions(loaded, path);
+    EXPECT_FALSE(siteListAtStart(loaded));
+    page.load(loaded);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    page.store(loaded);
+    EXPECT_TRUE(siteListAtStart(loaded));
+    EXPECT_FALSE(findExtra(loaded.defaultSite.extras, kSiteListAtStartKey)); // on is the default: no field
 }
 
 TEST(OtherBbsPage, EditorSizeClampedAndSoundModeFromRadios) {
