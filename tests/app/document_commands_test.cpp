@@ -14,6 +14,7 @@
 #include "tests/app/modal_driver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
@@ -288,6 +289,94 @@ TEST(SavedBands, IdsOutsideTheBandsOrRepeatedAreSkipped) {
     ASSERT_EQ(used.size(), 2u);
     EXPECT_EQ(used[0].id, 3);
     EXPECT_EQ(used[1].id, 4);
+}
+
+TEST(SavedBands, MovingABandKeepsOneBreakAtTheStartOfEveryRow) {
+    QWidget children[4];
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> before; // id, break bit
+        int id, row, index;
+        std::vector<std::pair<int, uint32_t>> after;
+    };
+    const Case cases[] = {
+        {"within the row", {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, 3, 0, 0, {{3, 0}, {1, 0}, {2, 0}, {4, 0}}},
+        {"onto a row of its own",
+         {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
+         2,
+         1,
+         0,
+         {{1, 0}, {3, 0}, {4, 0}, {2, 1}}},
+        {"back from its own row",
+         {{1, 0}, {3, 0}, {2, 1}, {4, 0}},
+         2,
+         0,
+         1,
+         {{1, 0}, {2, 0}, {3, 0}, {4, 1}}},
+        {"the first band of a row leaves it", {{1, 0}, {2, 1}, {3, 0}}, 2, 0, 0, {{2, 0}, {1, 0}, {3, 1}}},
+        {"a row that empties goes", {{1, 0}, {2, 1}}, 2, 0, 2, {{1, 0}, {2, 0}}},
+        {"past the rows: a new one", {{1, 0}, {2, 0}}, 1, 9, 9, {{2, 0}, {1, 1}}},
+        {"an unknown band", {{1, 0}, {2, 0}}, 7, 1, 0, {{1, 0}, {2, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Band> bands;
+        for (const auto& [id, brk] : k.before) {
+            Band b;
+            b.id = id;
+            b.child = &children[id - 1];
+            b.style = kBandGripperAlways | (brk ? kBandBreak : 0);
+            bands.push_back(b);
+        }
+        moveBandTo(bands, k.id, k.row, k.index);
+        std::vector<std::pair<int, uint32_t>> after;
+        for (const Band& b : bands) {
+            after.emplace_back(b.id, b.style & kBandBreak);
+            EXPECT_TRUE(b.style & kBandGripperAlways) << "other style bits stay";
+        }
+        EXPECT_EQ(after, k.after);
+    }
+}
+
+TEST_F(Documents, DraggingAGripMovesItsBandAndTheLayoutIsSaved) {
+    Rebar* rebar = frame->rebar();
+    QApplication::processEvents();
+    auto drag = [&](int id, QPoint to) {
+        QWidget* grip = rebar->gripOf(id);
+        ASSERT_NE(grip, nullptr);
+        const QPoint from = grip->rect().center();
+        for (auto [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                std::pair{QEvent::MouseButtonRelease, grip->mapFrom(rebar, to)}}) {
+            QMouseEvent e(type, QPointF(at), QPointF(grip->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grip, &e);
+        }
+        QApplication::processEvents();
+    };
+    auto order = [&] {
+        std::vector<int> ids;
+        for (const Band& b : rebar->bands()) ids.push_back(b.id);
+        return ids;
+    };
+    const int oneRow = rebar->height();
+    // The close button's band, dropped below the rebar, starts a second row: the rebar grows.
+    drag(kCloseButtonBand, QPoint(10, rebar->height() + 20));
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(rebar->bands()[3].style & kBandBreak);
+    EXPECT_GT(rebar->height(), oneRow) << "the frame laid the taller rebar out";
+    // The main toolbar, dropped on the second row right of the close button, joins it.
+    drag(kMainToolbarBand,
+         QPoint(rebar->width() - 5, rebar->gripOf(kCloseButtonBand)->geometry().center().y()));
+    EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
+    frame->features().captureBarLayout();
+    EXPECT_EQ(options.rebarBands[0].id, 2);
+    EXPECT_EQ(options.rebarBands[2].id, 4);
+    EXPECT_TRUE(options.rebarBands[2].style & kBandBreak);
+    EXPECT_FALSE(options.rebarBands[3].style & kBandBreak);
+    // The saved layout comes back the same.
+    rebar->applyLayout(options.rebarBands);
+    EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
+    EXPECT_TRUE(rebar->bands()[2].style & kBandBreak);
 }
 
 TEST_F(Documents, BandLayoutIsCapturedAndApplied) {
