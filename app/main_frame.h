@@ -190,6 +190,9 @@ public:
     // The in-memory flag of command 32783; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
     void setBellJumps(bool on) { bellJumps_ = on; }
+    // The bell's switch to the tab that rang, raising the window when `raise`. While a modal dialog is
+    // open the switch waits for it to close (the last bell's tab wins).
+    void switchToRungTab(TermConnection& c, bool raise);
     // Commands 32785, 32874, 32795 and 32812, and the bell's sound.
     SettingsCommands& settingsCommands() { return *settings_; }
     BellSound& bellSound() { return *bellSound_; }
@@ -250,6 +253,9 @@ private:
     std::unique_ptr<SettingsCommands> settings_;
 
     bool bellJumps_ = false;
+    TermConnection* pendingBellTab_ = nullptr; // waiting for the modal dialog to close
+    bool pendingBellRaise_ = false;
+    QTimer* pendingBellTimer_ = nullptr;
     bool exitDone_ = false;
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
     QRect normalBeforeFullScreen_;
