@@ -34,7 +34,9 @@ std::string freeName(const SiteNode& parent, std::string_view name, const SiteNo
 bool isInside(const SiteNode& node, const SiteNode& ancestor);
 
 // Every operation below keeps the settings files with the sites: a site whose node has no file leaves
-// none behind at its new path either (a stale file there would give it another site's replies).
+// none behind at its new path either (a stale file there would give it another site's replies). A file
+// that another site of the tree still names (two entries of one name in a folder, from older files) is
+// never removed: a move or rename copies it, a delete leaves it.
 
 // A copy of `source` and all below it, inserted under `parent` at `index` (clamped), named by freeName.
 // Null (nothing done) when `parent` lies inside `source`.

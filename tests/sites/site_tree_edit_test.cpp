@@ -1,8 +1,11 @@
 #include "sites/site_tree_edit.h"
 
+#include "sites/site_extras.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmo {
 namespace {
@@ -153,6 +156,43 @@ TEST_F(Edit, DeletingAFolderDeletesTheFilesOfNestedSites) {
     EXPECT_EQ(names(fav), "Keep");
     deleteNodeWithFiles(keep, false, config.path);
     EXPECT_TRUE(fav.children.empty());
+}
+
+// Older files may hold two entries of one name in a folder (or two folders of one name); both name one
+// settings file.
+TEST_F(Edit, AFileAnotherSiteStillNamesIsNeverRemoved) {
+    struct Case {
+        const char* what;
+        bool twinFolders; // the other entry lies in a second folder of the same name
+        bool keepsACopy;  // the changed site still has the settings afterwards
+        std::function<void(SiteNode& changed)> change;
+    };
+    const std::vector<Case> cases = {
+        {"delete", false, false, [&](SiteNode& n) { deleteNodeWithFiles(n, true, config.path); }},
+        {"move", false, true,
+         [&](SiteNode& n) { ASSERT_NE(moveNodeWithFiles(n, list, 0, config.path), nullptr); }},
+        {"rename", false, true, [&](SiteNode& n) { renameNodeWithFiles(n, "Sun\thost", config.path); }},
+        {"delete the folder", true, false,
+         [&](SiteNode& n) { deleteNodeWithFiles(*n.parent, true, config.path); }},
+        {"move the folder", true, true,
+         [&](SiteNode& n) { ASSERT_NE(moveNodeWithFiles(*n.parent, home, 0, config.path), nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
+        SiteNode& changed = site(games, "Moon", "shared settings");
+        testing::writeRawFile(siteExtrasPath(fileOf(changed)), "encoding=Big5\n");
+        SiteNode& kept = site(k.twinFolders ? addChild(fav, SiteNodeKind::Folder, "Games") : games, "Moon");
+        ASSERT_EQ(fileOf(kept), fileOf(changed)) << k.what;
+        k.change(changed);
+        EXPECT_EQ(contents(kept), "shared settings") << k.what;
+        EXPECT_EQ(testing::readRawFile(siteExtrasPath(fileOf(kept))), "encoding=Big5\n") << k.what;
+        if (k.keepsACopy) {
+            EXPECT_EQ(contents(changed), "shared settings") << k.what;
+        }
+        fav.children.clear();
+        list.children.clear();
+        home.children.clear();
+    }
 }
 
 TEST_F(Edit, TheSideFileTravelsWithTheSettingsFile) {
