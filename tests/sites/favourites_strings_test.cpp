@@ -76,6 +76,31 @@ TEST(FavouritesMenu, AddingWritesTheWholeFileWithTheSiteAtTheFolderEnd) {
     }
 }
 
+TEST(FavouritesMenu, AddingNeverRepeatsANameInItsFolder) {
+    struct Case {
+        const char* what;
+        bool inGames;
+        std::string line, expectedLine;
+    };
+    const std::string file = "dGames\r\nsMoon\th\r\ndMoon3\r\n\r\n\r\nsSun\th\r\nssun2\th\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"a site's name, case ignored", false, "sSUN\t192.0.2.9", "sSUN3\t192.0.2.9"},
+        {"a folder's name", true, "sMoon3\tx", "sMoon32\tx"},
+        {"a name used only in another folder", false, "sMoon\tx", "sMoon\tx"},
+        {"inside the folder, the top level's name is free", true, "sSun\tx", "sSun\tx"},
+        {"the next free number after the taken ones", true, "sMoon\tx", "sMoon2\tx"},
+    };
+    for (const Case& k : cases) {
+        const FavouritesMenu m = buildFavouritesMenu(file, kFixed);
+        int index = topLevelAddIndex(m);
+        if (k.inGames) index = m.top.children[0].children[3].index;
+        ASSERT_EQ(m.strings[index][0], 'a') << k.what;
+        const std::string out = favouritesFileWithAdded(m, index, k.line);
+        EXPECT_NE(out.find(k.expectedLine + "\r\n"), std::string::npos) << k.what << ": " << out;
+        EXPECT_EQ(out.size(), file.size() + k.expectedLine.size() + 2) << k.what;
+    }
+}
+
 TEST(FavouritesMenu, FixedItemsSurviveAMissingFile) {
     const FavouritesMenu m = buildFavouritesMenu(std::nullopt, kFixed);
     EXPECT_EQ(shape(m.top, m), "Add here\tCtrl+Shift+D,Open all,Edit,Home");
