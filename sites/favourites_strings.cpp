@@ -100,14 +100,23 @@ FavouritesMenu buildFavouritesMenu(const std::optional<std::string>& fileBytes,
     };
 
     bool topHasItems = false;
+    size_t skipped = 0; // folders open beyond the depth the site tree keeps: left out of the menu
     for (size_t li = 0; li < m.lines.size(); ++li) {
         const std::string& line = m.lines[li];
         if (line.empty()) {
+            if (skipped) {
+                --skipped;
+                continue;
+            }
             if (open.size() == 1) break;
             closeFolder();
             continue;
         }
         const bool folder = line[0] == 'd';
+        if (skipped || (folder && open.size() - 1 == kMaxTreeDepth)) {
+            if (folder) ++skipped;
+            continue;
+        }
         const size_t needed = 1 + (folder ? kFolderTail : 0) + kFolderTail * (open.size() - 1) + kTopTail;
         if (m.strings.size() + needed > kMaxStrings) break; // no ids left: the rest stays in the file only
         if (open.size() == 1) topHasItems = true;

@@ -38,7 +38,8 @@ struct FavouritesMenu {
 std::array<std::string, 4> fixedFavouriteStrings(const std::vector<std::string>& lastMenuTexts);
 
 // Builds the menu from the file's bytes (nullopt: the file could not be read; the fixed items stay).
-// Ids never pass 6000: lines that would need more are left out of the menu, not out of the file.
+// Ids never pass 6000: lines that would need more are left out of the menu, not out of the file; so are
+// folders nested deeper than the site tree keeps (kMaxTreeDepth).
 FavouritesMenu buildFavouritesMenu(const std::optional<std::string>& fileBytes,
                                    const std::array<std::string, 4>& fixed);
 

@@ -133,6 +133,8 @@ std::string makeSiteText(std::string_view name, std::string_view host, std::stri
 
 void parseTreeText(SiteNode& root, std::string_view bytes) {
     SiteNode* parent = &root;
+    size_t depth = 0;   // folders open below root
+    size_t skipped = 0; // folders open beyond the depth limit, whose lines are left out
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find_first_of("\r\n", pos);
@@ -147,10 +149,18 @@ void parseTreeText(SiteNode& root, std::string_view bytes) {
         line = line.substr(0, big5PrefixLength(line, kMaxTreeLineBytes));
 
         if (line.empty()) {
+            if (skipped) {
+                --skipped;
+                continue;
+            }
             if (parent == &root) return; // the root's list has ended
             parent = parent->parent;
+            --depth;
+        } else if (skipped || (line[0] == 'd' && depth == kMaxTreeDepth)) {
+            if (line[0] == 'd') ++skipped;
         } else if (line[0] == 'd') {
             parent = &addChild(*parent, SiteNodeKind::Folder, std::string(line.substr(1)));
+            ++depth;
         } else if (line[0] == 's') {
             addChild(*parent, SiteNodeKind::Site, std::string(line.substr(1)));
         }

@@ -19,6 +19,9 @@ enum class SiteNodeKind : uint8_t { Folder, Site };
 inline constexpr int kFolderImage = 3, kSiteImage = 4;
 // Longest line the reader keeps; the rest of a longer line is dropped.
 inline constexpr size_t kMaxTreeLineBytes = 2047;
+// Deepest nesting of folders the reader keeps. A folder that would lie deeper is left out with all its
+// lines, so no widget (Qt's tree and menu layouts recurse) and no walk of ours sees a hostile depth.
+inline constexpr size_t kMaxTreeDepth = 32;
 inline constexpr char kTreePathSeparator = ';';
 
 // Root texts in Big5: "BBS我的最愛", "BBS站台列表", "首頁".
@@ -69,7 +72,8 @@ HostPort splitAddress(std::string_view address);
 // name TAB host, then ":" + port when the port is neither "23" nor empty.
 std::string makeSiteText(std::string_view name, std::string_view host, std::string_view port);
 
-// Tree file bytes: appends the list the bytes hold under root; formats root's list.
+// Tree file bytes: appends the list the bytes hold under root (folders at most kMaxTreeDepth deep below
+// it); formats root's list.
 void parseTreeText(SiteNode& root, std::string_view bytes);
 std::string formatTreeText(const SiteNode& root);
 // A missing or unreadable file leaves root as it was.

@@ -133,5 +133,21 @@ TEST(FavouritesMenu, IdsNeverPassTheirRange) {
               file.size() + 3000 * 2 + 2 + 8);
 }
 
+TEST(FavouritesMenu, FoldersBeyondTheTreesDepthStayOutOfTheMenu) {
+    std::string file;
+    for (int i = 0; i < 100000; ++i) file += "dF\r\nsS" + std::to_string(i) + "\th\r\n";
+    for (int i = 0; i < 100000; ++i) file += "\r\n";
+    file += "sAfter\th\r\n\r\n";
+    const FavouritesMenu m = buildFavouritesMenu(file, kFixed);
+    size_t depth = 1;
+    const FavouritesMenuNode* n = &m.top.children[0];
+    while (n->children.size() > 1 && n->children[1].kind == Kind::Folder) n = &n->children[1], ++depth;
+    EXPECT_EQ(depth, kMaxTreeDepth);
+    EXPECT_EQ(m.strings[n->children[0].index], "sS" + std::to_string(kMaxTreeDepth - 1) + "\th");
+    EXPECT_EQ(m.strings[m.top.children[1].index], "sAfter\th") << "the top list goes on after them";
+    // Adding keeps the lines the menu left out.
+    EXPECT_EQ(favouritesFileWithAdded(m, topLevelAddIndex(m), "sNew\th").size(), file.size() + 8);
+}
+
 } // namespace
 } // namespace velmo
