@@ -52,7 +52,7 @@ public:
     void recentConnectionsChanged(const std::vector<std::string>& entries);
     void refreshAddressText();
     void focusBox();
-    // Command 32833: the two questions, then the file is written.
+    // cmd::ClearHistory: the two questions, then the file is written.
     void clearHistories();
     void historyLimitChanged();
     void destroyPopup();

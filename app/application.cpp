@@ -47,7 +47,7 @@ void setUpSecureKinds(PlatformNetwork& network, const std::string& configDir,
     PlatformNetwork* n = &network;
     network.webSocketQuestions =
         webSocketDialogQuestions(parent, [n, certificates](const WebSocketCertificateQuestion& q) {
-            const std::string line = q.host + " " + q.fingerprint;
+            const std::string line = acceptedCertificateEntry(q.host, q.port, q.fingerprint);
             n->webSocket.acceptedCertificates.push_back(line);
             std::string all;
             for (const std::string& l : n->webSocket.acceptedCertificates) all += l + "\n";
@@ -89,8 +89,8 @@ QString commandLineOf(const QStringList& arguments) {
 
 bool exitLogRecordIsOpen(const ConnectionList& list, const ExitLogRecord& r) {
     for (const auto& c : list.connections)
-        if (!c->closing && c->state != ClosedWhileResolving && c->address == r.address && c->port == r.port &&
-            c->kind == r.kind && c->settingsPath == r.settingsPath)
+        if (!c->closing && c->state() != ConnectionState::ClosedWhileResolving && c->address == r.address &&
+            c->port == r.port && c->kind == r.kind && c->settingsPath == r.settingsPath)
             return true;
     return false;
 }

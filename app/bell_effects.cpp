@@ -38,9 +38,13 @@ void ringBell(MainFrame& frame, TermConnection& c, BellSound& sound, const BellS
         break;
     }
 
-    if (!frame.isCurrent(c)) setTabImage(c, kTabBell);
+    if (frame.connections().currentConnection != &c) setTabImage(frame.connections(), c, kTabBell);
 
     if (frame.bellJumps()) frame.switchToRungTab(c, programInFront);
+}
+
+void FrameScreenEvents::bell(TermConnection& c) {
+    ringBell(frame, c, frame.bellSound());
 }
 
 } // namespace velmo

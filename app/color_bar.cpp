@@ -37,27 +37,27 @@ QPixmap swatch(uint32_t ref) {
 
 } // namespace
 
-std::string colourSendText(ColourSend kind, int foreground, int background, bool blink,
+std::string colourSendText(ColorSend kind, int foreground, int background, bool blink,
                            std::string_view escReplacement) {
     std::string out = escReplacement.empty() ? std::string("\x1b") : std::string(escReplacement);
     out += '[';
     const int fg = std::clamp(foreground, 0, 15), bg = background & 7;
     switch (kind) {
-    case ColourSend::Full: {
+    case ColorSend::Full: {
         const uint8_t to = colourBarAttribute(fg, bg, blink);
         const auto from = static_cast<uint8_t>(~to & (kAttrForegroundMask | kAttrBackgroundMask));
         out += sgrDelta(from, to).substr(2); // without its ESC "["
         break;
     }
-    case ColourSend::ForegroundOnly:
+    case ColorSend::ForegroundOnly:
         if (blink) out += "5;";
         if (fg >= 8) out += "1;";
         out += std::to_string(30 + (fg & 7)) + "m";
         break;
-    case ColourSend::BackgroundOnly:
+    case ColorSend::BackgroundOnly:
         out += std::to_string(40 + bg) + "m";
         break;
-    case ColourSend::Reset:
+    case ColorSend::Reset:
         out += "m";
         break;
     }
@@ -68,21 +68,21 @@ bool captionIsBlack(uint32_t ref) {
     return (ref & 0xFF) > 128 || ((ref >> 8) & 0xFF) > 128 || ((ref >> 16) & 0xFF) > 128;
 }
 
-ColourBarButton::ColourBarButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
+ColorBarButton::ColorBarButton(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
     setText(caption);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ColourBarButton::setColour(uint32_t colorRef) {
+void ColorBarButton::setColour(uint32_t colorRef) {
     colour_ = colorRef;
     update();
 }
 
-QSize ColourBarButton::sizeHint() const {
+QSize ColorBarButton::sizeHint() const {
     return {std::max(fontMetrics().horizontalAdvance(text().left(2)) + 16, 40), 22};
 }
 
-void ColourBarButton::paintEvent(QPaintEvent*) {
+void ColorBarButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton opt;
     opt.initFrom(this);
@@ -102,9 +102,9 @@ ColorBar::ColorBar(MainFrame& frame, QWidget* parent) : QWidget(parent), frame_(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(2);
-    foregroundButton_ = new ColourBarButton(QStringLiteral("前景"), this);
+    foregroundButton_ = new ColorBarButton(QStringLiteral("前景"), this);
     foregroundButton_->setObjectName(QStringLiteral("328"));
-    backgroundButton_ = new ColourBarButton(QStringLiteral("背景"), this);
+    backgroundButton_ = new ColorBarButton(QStringLiteral("背景"), this);
     backgroundButton_->setObjectName(QStringLiteral("329"));
     blinkBox_ = new QCheckBox(QStringLiteral("閃爍"), this);
     blinkBox_->setObjectName(QStringLiteral("330"));
@@ -162,19 +162,19 @@ bool ColorBar::command(int id, bool run) {
         if (run) toggleBlink();
         return true;
     case cmd::ColourSend:
-        if (run) send(ColourSend::Full);
+        if (run) send(ColorSend::Full);
         return true;
     case cmd::ColourSendMenu:
         if (run) popupSendMenu();
         return true;
     case cmd::ColourSendForeground:
-        if (run) send(ColourSend::ForegroundOnly);
+        if (run) send(ColorSend::ForegroundOnly);
         return true;
     case cmd::ColourSendBackground:
-        if (run) send(ColourSend::BackgroundOnly);
+        if (run) send(ColorSend::BackgroundOnly);
         return true;
     case cmd::ColourSendReset:
-        if (run) send(ColourSend::Reset);
+        if (run) send(ColorSend::Reset);
         return true;
     default:
         return false;
@@ -234,7 +234,7 @@ void ColorBar::popupSendMenu() {
     afterChoice();
 }
 
-void ColorBar::send(ColourSend kind) {
+void ColorBar::send(ColorSend kind) {
     TermConnection* c = frame_.connections().currentConnection;
     if (!c || !c->isConnected()) return;
     afterChoice();

@@ -1,6 +1,7 @@
 // The ANSI colour bar (dialog bar 143): foreground (328), background (329), blink (330), send (331) and
-// the drop-down of send choices (332: 32893 foreground only, 32894 background only, 32895 reset). It
-// colours the current document's new text and selection, or sends colour codes to a connected host.
+// the drop-down of send choices (332: cmd::ColourSendForeground foreground only, cmd::ColourSendBackground
+// background only, cmd::ColourSendReset reset). It colours the current document's new text and selection, or
+// sends colour codes to a connected host.
 #pragma once
 
 #include <QAbstractButton>
@@ -17,19 +18,19 @@ namespace velmo {
 
 class MainFrame;
 
-enum class ColourSend : uint8_t { Full, ForegroundOnly, BackgroundOnly, Reset };
+enum class ColorSend : uint8_t { Full, ForegroundOnly, BackgroundOnly, Reset };
 
 // What a send writes: the ESC replacement (ESC itself when it is empty), "[" and the codes.
-std::string colourSendText(ColourSend kind, int foreground, int background, bool blink,
+std::string colourSendText(ColorSend kind, int foreground, int background, bool blink,
                            std::string_view escReplacement);
 // Captions on a colour are black when any of its red, green or blue values is above 128.
 bool captionIsBlack(uint32_t colorRef);
 
 // Foreground and background buttons: filled with their colour, the first two characters of the caption.
-class ColourBarButton : public QAbstractButton {
+class ColorBarButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ColourBarButton(const QString& caption, QWidget* parent);
+    ColorBarButton(const QString& caption, QWidget* parent);
     void setColour(uint32_t colorRef);
     QSize sizeHint() const override;
 
@@ -50,13 +51,14 @@ public:
     bool blink() const { return blink_; }
     uint8_t attribute() const;
 
-    // Commands 328-332 and 32893-32895; true when the command is the bar's. Runs only when `run`.
+    // Commands 328-332 and cmd::ColourSendForeground-cmd::ColourSendReset; true when the command is the
+    // bar's. Runs only when `run`.
     bool command(int id, bool run);
     // Choices made in the pop-ups (the tests choose without them).
     void chooseForeground(int index);
     void chooseBackground(int index);
     void toggleBlink();
-    void send(ColourSend kind);
+    void send(ColorSend kind);
     // Enabled state of the send buttons and the blink mark, from the frame's rules.
     void updateControls();
 
@@ -69,8 +71,8 @@ private:
     int foreground_ = 7;
     int background_ = 0;
     bool blink_ = false;
-    ColourBarButton* foregroundButton_ = nullptr;
-    ColourBarButton* backgroundButton_ = nullptr;
+    ColorBarButton* foregroundButton_ = nullptr;
+    ColorBarButton* backgroundButton_ = nullptr;
     QCheckBox* blinkBox_ = nullptr;
     QPushButton* sendButton_ = nullptr;
     QPushButton* arrowButton_ = nullptr;

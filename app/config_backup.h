@@ -1,4 +1,4 @@
-// Command 32887's copy of the Config folder, and command 32907's import of the previous version's
+// cmd::Backup's copy of the Config folder, and cmd::Import's import of the previous version's
 // settings from a folder: the steps after the folder was chosen.
 #pragma once
 

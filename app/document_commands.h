@@ -1,6 +1,7 @@
-// The ANSI editor's commands: new (32796), open (32799), save (32798), save as (32845), clear (32800),
-// insert or replace (32803) and the document menu (32802), and the ANSI-file opener of the open request.
-// File contents stay Big5 bytes; file names are the system's (UTF-8) and a document's address holds one.
+// The ANSI editor's commands: new (cmd::NewDocument), open (cmd::OpenDocument), save (cmd::SaveDocument),
+// save as (cmd::SaveDocumentAs), clear (cmd::ClearDocument), insert or replace (cmd::InsertMode) and the
+// document menu (cmd::DocumentMenu), and the ANSI-file opener of the open request. File contents stay Big5
+// bytes; file names are the system's (UTF-8) and a document's address holds one.
 #pragma once
 
 #include <QString>

@@ -51,7 +51,7 @@ public:
 
     // Rebuilds the popup at position 3 of the bar from the file.
     void rebuild(QMenuBar* bar);
-    // Commands 500-6000 and 32786; false for any other id.
+    // Commands 500-6000 and cmd::AddFavourite; false for any other id.
     bool choose(int id);
     const FavouritesMenu& model() const { return model_; }
     QMenu* menu() const { return menu_; }

@@ -41,13 +41,6 @@ FrameBars installFrameBars(MainFrame& frame) {
     MainToolbar* toolbar = bars.mainToolbar;
     ColorBar* colorBar = bars.colorBar;
     FrameFeatures& f = frame.features();
-    f.barCommand = [&frame, toolbar, colorBar](int command, bool run) {
-        if (command == cmd::CustomizeToolbar || command == cmd::CustomizeToolbarItem) {
-            if (run) toolbar->customize(frame.options().toolbarLayout);
-            return true;
-        }
-        return colorBar->command(command, run);
-    };
     f.captureBarLayout = [&frame, toolbar] {
         frame.rebar()->captureLayout(frame.options().rebarBands);
         frame.options().toolbarLayout = toolbar->captureLayout();
@@ -62,6 +55,14 @@ FrameBars installFrameBars(MainFrame& frame) {
     timer->start();
     frame.layoutChildren();
     return bars;
+}
+
+bool runBarCommand(MainFrame& frame, const FrameBars& bars, int command, bool run) {
+    if (command == cmd::CustomizeToolbar || command == cmd::CustomizeToolbarItem) {
+        if (run) bars.mainToolbar->customize(frame.options().toolbarLayout);
+        return true;
+    }
+    return bars.colorBar->command(command, run);
 }
 
 } // namespace velmo

@@ -14,7 +14,11 @@ struct FrameBars {
     ColorBar* colorBar = nullptr;
 };
 
-// Creates the bars inside the frame's rebar and fills the frame's barCommand and captureBarLayout slots.
+// Creates the bars inside the frame's rebar and fills the frame's captureBarLayout slot.
 FrameBars installFrameBars(MainFrame& frame);
+
+// The bars' commands: toolbar customisation (cmd::CustomizeToolbar, CustomizeToolbarItem) and the colour
+// bar's. True when `command` is one of them; it runs only when `run`.
+bool runBarCommand(MainFrame& frame, const FrameBars& bars, int command, bool run);
 
 } // namespace velmo

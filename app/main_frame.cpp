@@ -16,7 +16,6 @@
 #include "view/term_view.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,11 +42,10 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == 18 * sizeof(std::function<void()>), "list the new slot here");
+    static_assert(sizeof(FrameFeatures) == sizeof(f.commandHandlers) + 15 * sizeof(std::function<void()>),
+                  "list the new slot here");
     return {
-        {"viewCommand", bool(f.viewCommand)},
-        {"documentCommand", bool(f.documentCommand)},
-        {"barCommand", bool(f.barCommand)},
+        {"commandHandlers", !f.commandHandlers.empty()},
         {"openAnsiFile", bool(f.openAnsiFile)},
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},
@@ -79,6 +77,7 @@ MainFrame::~MainFrame() {
     qApp->removeEventFilter(this);
     if (!exitDone_) destroyAllConnections(list_);
     if (list_.events == this) list_.events = nullptr;
+    if (list_.screenEvents == screenEvents_.get()) list_.screenEvents = nullptr;
 }
 
 void MainFrame::buildChildren() {
@@ -140,6 +139,8 @@ void MainFrame::buildChildren() {
     connect(timer_, &QTimer::timeout, this, &MainFrame::onTimer);
 
     bellSound_ = new BellSound(this);
+    screenEvents_ = std::make_unique<FrameScreenEvents>(*this, *view_);
+    list_.screenEvents = screenEvents_.get();
     settings_ = std::make_unique<SettingsCommands>(*this, *bellSound_);
 
     hotkey_ = new GlobalHotkey(this);
@@ -310,51 +311,14 @@ void MainFrame::registerGlobalHotkey() {
     hotkey_->registerKey(options_.hotkeyKey, options_.hotkeyModifiers);
 }
 
-// ConnectionEvents: the engine reaches the view of the current connection through the frame.
-
-bool MainFrame::isCurrent(const TermConnection& c) const {
-    return list_.currentConnection == &c;
+ScreenEvents& MainFrame::screenEvents() {
+    return *screenEvents_;
 }
 
-void MainFrame::placeCaret(TermConnection& c, int column, int row, bool visible) {
-    if (isCurrent(c)) view_->placeCaret(column, row, visible);
-}
-
-void MainFrame::hideCaret(TermConnection& c) {
-    if (isCurrent(c)) view_->hideCaret();
-}
-
-void MainFrame::showCaret(TermConnection& c) {
-    if (isCurrent(c)) view_->showCaret();
-}
-
-void MainFrame::invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) {
-    if (isCurrent(c)) view_->invalidateCells(row, firstColumn, lastColumn);
-}
-
-void MainFrame::invalidateAll(TermConnection& c) {
-    if (isCurrent(c)) view_->invalidateAll();
-}
-
-void MainFrame::updateNow(TermConnection& c) {
-    if (isCurrent(c)) view_->updateNow();
-}
-
-void MainFrame::bufferResized(TermConnection& c) {
-    if (isCurrent(c)) view_->bufferResized();
-}
-
-void MainFrame::viewScrolled(TermConnection& c) {
-    if (isCurrent(c)) view_->viewScrolled();
-}
-
-void MainFrame::bell(TermConnection& c) {
-    ringBell(*this, c, *bellSound_);
-}
+// ListEvents; the tab events are in main_frame_tabs.cpp.
 
 uint8_t MainFrame::shiftCtrlState() const {
-    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-    return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? 4 : 0) | ((m & Qt::ControlModifier) ? 8 : 0));
+    return TermView::heldShiftCtrl();
 }
 
 void MainFrame::addressConnected(const std::string& address) {

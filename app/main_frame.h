@@ -1,14 +1,16 @@
 // MainFrame: the top-level window. It owns the menu bar and accelerators of the UI file, the place of the
 // rebar bands, the connection tab strip, the one terminal view and the status text; it implements the
-// engine's ConnectionEvents (the one route of the engine's events to the window), the frame commands, the
-// tray icon, the window lock and the exit sequence. What features provide comes in through FrameFeatures.
+// connection list's ListEvents, gives the list the screen events of its connections (the view's, with the
+// bell of app/bell_effects.h), and has the frame commands, the tray icon, the window lock and the exit
+// sequence. What features provide comes in through FrameFeatures.
 #pragma once
 
 #include "app/open_request.h"
 #include "app/paths.h"
 #include "dialogs/message_box.h"
 #include "sites/ui_file.h"
-#include "term/connection_events.h"
+#include "term/list_events.h"
+#include "term/screen_events.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -26,8 +28,10 @@ class QTimer;
 namespace velmo {
 
 class BellSound;
+struct FrameScreenEvents;
 class SettingsCommands;
 struct AppOptions;
+struct SiteSettings;
 struct ConnectionList;
 class ConnectionTabs;
 class Rebar;
@@ -39,23 +43,18 @@ inline constexpr int kViewTimerMs = 1000;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
-// ConnectionEvents, not here. A slot stays empty only while its feature is not built (featuresNotBuilt lists
-// those); the frame never calls an empty slot, and the commands such a slot serves are disabled, their keys
-// left to the terminal.
+// ScreenEvents and ListEvents, not here. The frame never calls an empty slot.
 struct FrameFeatures {
-    // View commands: true when the view takes `command`; it runs it only when `run`.
-    std::function<bool(int command, bool run)> viewCommand;
-    // The ANSI editor's document commands, and those of the bars (colour bar, toolbar customisation),
-    // asked in the same way.
-    std::function<bool(int command, bool run)> documentCommand;
-    std::function<bool(int command, bool run)> barCommand;
+    // The features' commands (site, view, phrase, shell, document, bar), asked in this order before the
+    // frame's own table: a handler is true when `command` is its, and runs it only when `run`.
+    std::vector<std::function<bool(int command, bool run)>> commandHandlers;
     // The open request's ANSI file opener (false: no file it takes) and the address box's drop-down list.
     std::function<bool(const QString& path)> openAnsiFile;
     std::function<void(const QString& text)> addToAddressList;
-    // The address bar: its text follows the current tab; command 32855 focuses it.
+    // The address bar: its text follows the current tab; cmd::FocusAddress focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
-    // The frame hands on the two connect events of ConnectionEvents: a connected address for the
+    // The frame hands on the two connect events of ListEvents: a connected address for the
     // address history, and the changed recent-connections list for the history menu.
     std::function<void(const std::string& address)> addressConnected;
     std::function<void(const std::vector<std::string>& entries)> recentConnectionsChanged;
@@ -84,7 +83,7 @@ struct FeatureSlot {
 };
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f);
 
-class MainFrame : public QMainWindow, public ConnectionEvents {
+class MainFrame : public QMainWindow, public ListEvents {
     Q_OBJECT
 public:
     MainFrame(AppOptions& options, const AppPaths& paths, ConnectionList& list, QWidget* parent = nullptr);
@@ -110,14 +109,16 @@ public:
     QMenu* uiPopup(int position) const;
     const std::vector<AcceleratorRecord>& accelerators() const { return accelerators_; }
 
-    // Commands from menus, toolbars, accelerators and the tab menu: the view first, then the frame.
+    // Commands from menus, toolbars, accelerators and the tab menu: the features' handlers first, then
+    // the frame's table.
     void runCommand(int command);
-    // Whether anything runs the command: the frame itself or a feature that is wired. A command that
-    // waits for a feature not built yet is disabled and its accelerator is left to the terminal.
+    // Whether anything runs the command: a feature's handler or the frame's table. A command nothing
+    // runs is disabled and its accelerator is left to the terminal.
     bool commandBuilt(int command) const;
     // commandBuilt and the enabling rule of the current connection's state.
     bool commandEnabled(int command) const;
     bool commandEnabledByState(int command) const;
+    // The check mark of a switch; nothing for a command that is not one.
     std::optional<bool> commandChecked(int command) const;
     // Applies the enabling and check marks to a menu's items.
     void updateMenu(QMenu* menu);
@@ -148,7 +149,7 @@ public:
     bool locked() const;
     bool trayIconShown() const;
 
-    // Command 32784: full-screen mode on or off. The bars follow the full-screen set of their options;
+    // cmd::FullScreen: full-screen mode on or off. The bars follow the full-screen set of their options;
     // the menu bar keeps working (its keys) but takes no room.
     void toggleFullScreen();
     // Layout of rebar, tab strip, view and status text for the present mode.
@@ -167,18 +168,10 @@ public:
     GlobalHotkey* globalHotkey() const { return hotkey_; }
     void registerGlobalHotkey();
 
-    // ConnectionEvents.
-    bool isCurrent(const TermConnection& c) const override;
-    void placeCaret(TermConnection& c, int column, int row, bool visible) override;
-    void hideCaret(TermConnection& c) override;
-    void showCaret(TermConnection& c) override;
-    bool lineHasLink(const uint8_t* chars, int columns) override;
-    void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
-    void invalidateAll(TermConnection& c) override;
-    void updateNow(TermConnection& c) override;
-    void bufferResized(TermConnection& c) override;
-    void viewScrolled(TermConnection& c) override;
-    void bell(TermConnection& c) override;
+    // What every connection of the list is given as its screen events.
+    ScreenEvents& screenEvents();
+
+    // ListEvents.
     void addTab(TermConnection& c) override;
     void addressConnected(const std::string& address) override;
     void recentConnectionsChanged(const std::vector<std::string>& entries) override;
@@ -187,13 +180,13 @@ public:
     void closeTab(TermConnection& c) override;
     uint8_t shiftCtrlState() const override;
 
-    // The in-memory flag of command 32783; it starts as the stored switchToMessageTab.
+    // The in-memory flag of cmd::BellJumps; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
     void setBellJumps(bool on) { bellJumps_ = on; }
     // The bell's switch to the tab that rang, raising the window when `raise`. While a modal dialog is
     // open the switch waits for it to close (the last bell's tab wins).
     void switchToRungTab(TermConnection& c, bool raise);
-    // Commands 32785, 32874, 32795 and 32812, and the bell's sound.
+    // cmd::Options, SiteSettings, Colours and Background, and the bell's sound.
     SettingsCommands& settingsCommands() { return *settings_; }
     BellSound& bellSound() { return *bellSound_; }
 
@@ -220,8 +213,11 @@ private:
     void runHotkeyDialog();
     void minimizeToTray();
     void onTimer();
-    // The frame's own action for a command, or empty when the frame has none.
-    std::function<void()> frameAction(int command);
+    // The frame's row of a command (main_frame_commands.cpp), or null.
+    struct Command;
+    static const Command* findCommand(int command);
+    // The current connection's settings, or the defaults while no tab is open.
+    const SiteSettings& currentSite() const;
     // The view's link opener and context menu (main_frame_selection.cpp).
     void wireViewSelection();
     void showViewContextMenu(const QPoint& globalPos, const std::string& link);
@@ -251,6 +247,7 @@ private:
 
     BellSound* bellSound_ = nullptr;
     std::unique_ptr<SettingsCommands> settings_;
+    std::unique_ptr<FrameScreenEvents> screenEvents_;
 
     bool bellJumps_ = false;
     TermConnection* pendingBellTab_ = nullptr; // waiting for the modal dialog to close

@@ -1,4 +1,5 @@
-// MainFrame: command routing, the frame's commands, and the enabling and check marks of menu items.
+// MainFrame: command routing over the features' handlers and the frame's command table (each row a
+// command's run, enabling rule and check mark), and the enabling and check marks of menu items.
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
 #include "app/main_frame.h"
@@ -58,88 +59,169 @@ template <class Site> auto dbcsFlag(Site& s, int command) -> decltype(&s.dbcsMou
     }
 }
 
+// Enabling rules by the current connection (null: no tab).
+bool hasTab(const TermConnection* c) {
+    return c != nullptr;
+}
+bool connected(const TermConnection* c) {
+    return c && c->isConnected();
+}
+bool connectedOrDocument(const TermConnection* c) {
+    return c && (c->isConnected() || c->isDocument());
+}
+bool notDocument(const TermConnection* c) {
+    return c && !c->isDocument();
+}
+bool selection(const TermConnection* c) {
+    return c && hasSelection(*c);
+}
+bool document(const TermConnection* c) {
+    return c && c->isDocument();
+}
+
 } // namespace
+
+// The frame's command table: one row a command (or a range of them). `run` is empty where a feature's
+// handler runs the command and the row only gives its enabling rule or check mark.
+struct MainFrame::Command {
+    int id;
+    void (*run)(MainFrame& frame, int command) = nullptr;
+    bool (*enabled)(const TermConnection* current) = nullptr;       // empty: always enabled
+    bool (*checked)(const MainFrame& frame, int command) = nullptr; // empty: no check mark
+    int lastId = 0;                                                 // a range id..lastId; 0: the one id
+};
+
+const MainFrame::Command* MainFrame::findCommand(int command) {
+    using F = MainFrame;
+    constexpr auto toggleBarRow = [](F& f, int id) { f.toggleBar(id); };
+    constexpr auto barChecked = [](const F& f, int id) { return *barFlag(f.options_, id) != 0; };
+    constexpr auto toggleDbcsRow = [](F& f, int id) { f.toggleDbcs(id); };
+    constexpr auto dbcsChecked = [](const F& f, int id) { return *dbcsFlag(f.currentSite(), id) != 0; };
+    static const Command table[] = {
+        // Tabs.
+        {.id = cmd::CloseTab, .run = [](F& f, int) { f.closeCurrentTab(); }, .enabled = hasTab},
+        {.id = cmd::BackToPreviousTab, .run = [](F& f, int) { f.backToPreviousTab(); }},
+        {.id = cmd::PreviousTab, .run = [](F& f, int) { f.previousTab(); }},
+        {.id = cmd::NextTab, .run = [](F& f, int) { f.nextTab(); }},
+        {.id = cmd::LastTab, .run = [](F& f, int) { f.lastTab(); }},
+        {.id = cmd::TabByNumberFirst,
+         .run = [](F& f, int id) { f.tabByNumber(id - cmd::TabByNumberFirst); },
+         .lastId = cmd::TabByNumberLast},
+        {.id = cmd::TabsAtBottom,
+         .run = [](F& f, int) { f.toggleTabsAtBottom(); },
+         .checked = [](const F& f, int) { return f.options_.tabsAtBottom != 0; }},
+
+        // Bars and the window.
+        {.id = cmd::MainToolbar, .run = toggleBarRow, .checked = barChecked},
+        {.id = cmd::StatusBar, .run = toggleBarRow, .checked = barChecked},
+        {.id = cmd::TabBar, .run = toggleBarRow, .checked = barChecked},
+        {.id = cmd::AddressBar, .run = toggleBarRow, .checked = barChecked}, // the site features' runs first
+        {.id = cmd::CloseButton, .run = toggleBarRow, .checked = barChecked},
+        {.id = cmd::AnsiToolbar, .run = toggleBarRow, .checked = barChecked},
+        {.id = cmd::FullScreen,
+         .run = [](F& f, int) { f.toggleFullScreen(); },
+         .checked = [](const F& f, int) { return f.options_.fullScreen != 0; }},
+        {.id = cmd::ScrollBar,
+         .run = [](F& f, int) { f.toggleScrollBar(); },
+         .checked = [](const F& f, int) { return f.currentSite().showScrollbar != 0; }},
+        {.id = cmd::FocusAddress,
+         .run =
+             [](F& f, int) {
+                 if (f.features_.focusAddressBox) f.features_.focusAddressBox();
+             }},
+        {.id = cmd::LockWindow, .run = [](F& f, int) { f.lockWindow(); }},
+        {.id = cmd::Exit,
+         .run = [](F& f, int) { QTimer::singleShot(0, &f, [frame = &f] { frame->close(); }); }},
+        {.id = cmd::Hotkeys, .run = [](F& f, int) { f.runHotkeyDialog(); }},
+        {.id = cmd::PageUp,
+         .run =
+             [](F& f, int) {
+                 if (f.list_.currentConnection)
+                     QTimer::singleShot(0, f.view_, [v = f.view_] { v->scrollView(ScrollCode::PageUp); });
+             }},
+        {.id = cmd::PageDown,
+         .run =
+             [](F& f, int) {
+                 QTimer::singleShot(0, f.view_, [v = f.view_] { v->scrollView(ScrollCode::PageDown); });
+             }},
+        {.id = cmd::SmoothDrawing, .checked = [](const F& f, int) { return f.options_.smoothDrawing != 0; }},
+
+        // Switches.
+        {.id = cmd::BellJumps,
+         .run = [](F& f, int) { f.bellJumps_ = !f.bellJumps_; },
+         .checked = [](const F& f, int) { return f.bellJumps_; }},
+        {.id = cmd::ReopenTabsAtStart,
+         .run = [](F& f, int) { f.options_.reopenTabsAtStart = !f.options_.reopenTabsAtStart; },
+         .checked = [](const F& f, int) { return f.options_.reopenTabsAtStart != 0; }},
+        {.id = cmd::DbcsArrowKeys, .run = toggleDbcsRow, .checked = dbcsChecked},
+        {.id = cmd::DbcsMouse, .run = toggleDbcsRow, .checked = dbcsChecked},
+        {.id = cmd::DbcsBackspace, .run = toggleDbcsRow, .checked = dbcsChecked},
+        {.id = cmd::DbcsDelete, .run = toggleDbcsRow, .checked = dbcsChecked},
+
+        // Connections.
+        {.id = cmd::Disconnect, .run = [](F& f, int) { disconnectCurrent(f.list_); }, .enabled = connected},
+        {.id = cmd::Reconnect,
+         .run =
+             [](F& f, int) {
+                 if (TermConnection* c = f.list_.currentConnection) reconnect(f.list_, *c);
+             },
+         .enabled = hasTab},
+        {.id = cmd::AddToHomepage,
+         .run = [](F& f, int) { addToHomepage(f.list_, f.paths_.configDir); },
+         .enabled = hasTab},
+
+        // Settings dialogs.
+        {.id = cmd::Options, .run = [](F& f, int) { f.settings_->runOptionsSheet(); }},
+        {.id = cmd::SiteSettings,
+         .run = [](F& f, int) { f.settings_->runConnectionSettings(); },
+         .enabled = notDocument},
+        {.id = cmd::Colours, .run = [](F& f, int) { f.settings_->runColourDialog(); }},
+        {.id = cmd::Background, .run = [](F& f, int) { f.settings_->runBackgroundDialog(); }},
+
+        // Run by the features; the rows give the rules.
+        {.id = cmd::Find, .enabled = hasTab},
+        {.id = cmd::SelectScreen, .enabled = hasTab},
+        {.id = cmd::SelectBuffer, .enabled = hasTab},
+        {.id = cmd::CopyLink, .enabled = hasTab},
+        {.id = cmd::Copy, .enabled = selection},
+        {.id = cmd::CopyPaste, .enabled = selection},
+        {.id = cmd::CopyAnsi, .enabled = selection},
+        {.id = cmd::Paste, .enabled = connectedOrDocument},
+        {.id = cmd::SendTextFile, .enabled = connectedOrDocument},
+        {.id = cmd::AddFavourite, .enabled = notDocument},
+        {.id = cmd::ColourSend, .enabled = connected},
+        {.id = cmd::ColourSendMenu, .enabled = connected},
+        {.id = cmd::ColourSendForeground, .enabled = connected},
+        {.id = cmd::ColourSendBackground, .enabled = connected},
+        {.id = cmd::ColourSendReset, .enabled = connected},
+        {.id = cmd::SaveDocument, .enabled = document}, // a connection's address would name the file
+        {.id = cmd::SaveDocumentAs, .enabled = document},
+        {.id = cmd::ClearDocument, .enabled = document},
+        {.id = cmd::InsertMode,
+         .enabled = document,
+         .checked =
+             [](const F& f, int) {
+                 const TermConnection* c = f.list_.currentConnection;
+                 return c && c->isDocument() && c->screen.insertMode;
+             }},
+    };
+    for (const Command& row : table)
+        if (command == row.id || (row.lastId && command > row.id && command <= row.lastId)) return &row;
+    return nullptr;
+}
 
 void MainFrame::runCommand(int command) {
     if (locked() || exitDone_ || command == 0) return;
-    if (features_.viewCommand && features_.viewCommand(command, true)) return;
-    if (features_.documentCommand && features_.documentCommand(command, true)) return;
-    if (features_.barCommand && features_.barCommand(command, true)) return;
-    if (std::function<void()> action = frameAction(command)) action();
+    for (const auto& handler : features_.commandHandlers)
+        if (handler(command, true)) return;
+    if (const Command* row = findCommand(command); row && row->run) row->run(*this, command);
 }
 
 bool MainFrame::commandBuilt(int command) const {
-    if (features_.viewCommand && features_.viewCommand(command, false)) return true;
-    if (features_.documentCommand && features_.documentCommand(command, false)) return true;
-    if (features_.barCommand && features_.barCommand(command, false)) return true;
-    // Only asks whether there is an action; nothing runs.
-    return static_cast<bool>(const_cast<MainFrame*>(this)->frameAction(command));
-}
-
-std::function<void()> MainFrame::frameAction(int command) {
-    if (command >= cmd::TabByNumberFirst && command <= cmd::TabByNumberLast)
-        return [this, command] { tabByNumber(command - cmd::TabByNumberFirst); };
-    if (barFlag(options_, command)) return [this, command] { toggleBar(command); };
-    if (dbcsFlag(options_.defaultSite, command)) return [this, command] { toggleDbcs(command); };
-    if (settings_->handles(command)) return [this, command] { settings_->run(command); };
-    switch (command) {
-    case cmd::CloseTab:
-        return [this] { closeCurrentTab(); };
-    case cmd::BackToPreviousTab:
-        return [this] { backToPreviousTab(); };
-    case cmd::PreviousTab:
-        return [this] { previousTab(); };
-    case cmd::NextTab:
-        return [this] { nextTab(); };
-    case cmd::LastTab:
-        return [this] { lastTab(); };
-    case cmd::PageUp:
-        return [this] {
-            if (list_.currentConnection)
-                QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageUp); });
-        };
-    case cmd::PageDown:
-        return [this] { QTimer::singleShot(0, view_, [this] { view_->scrollView(ScrollCode::PageDown); }); };
-    case cmd::FocusAddress:
-        if (!features_.focusAddressBox) return {}; // the address bar is not built
-        return [this] { features_.focusAddressBox(); };
-    case cmd::TabsAtBottom:
-        return [this] { toggleTabsAtBottom(); };
-    case cmd::FullScreen:
-        return [this] { toggleFullScreen(); };
-    case cmd::ScrollBar:
-        return [this] { toggleScrollBar(); };
-    case cmd::BellJumps:
-        return [this] { bellJumps_ = !bellJumps_; };
-    case cmd::ReopenTabsAtStart:
-        return [this] { options_.reopenTabsAtStart = !options_.reopenTabsAtStart; };
-    case cmd::LockWindow:
-        return [this] { lockWindow(); };
-    case cmd::Disconnect:
-        return [this] { disconnectCurrent(list_); };
-    case cmd::Reconnect:
-        return [this] {
-            if (TermConnection* c = list_.currentConnection) reconnect(list_, *c);
-        };
-    case cmd::Exit:
-        return [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-    case cmd::Hotkeys:
-        return [this] { runHotkeyDialog(); };
-    case cmd::AddToHomepage:
-        return [this] { addToHomepage(list_, paths_.configDir); };
-    case cmd::CursorRight:
-        return [this] { view_->sendCursorRight(); };
-    case cmd::CursorLeft:
-        return [this] { view_->sendCursorLeft(); };
-    case cmd::Backspace:
-        return [this] { view_->sendMappedBackspace(); };
-    case cmd::Font:
-        return [this] { view_->chooseFont(); };
-    case cmd::SmoothDrawing:
-        return [this] { view_->toggleSmoothDrawing(); };
-    default:
-        return {};
-    }
+    for (const auto& handler : features_.commandHandlers)
+        if (handler(command, false)) return true;
+    const Command* row = findCommand(command);
+    return row && row->run;
 }
 
 void MainFrame::toggleBar(int command) {
@@ -192,73 +274,25 @@ bool MainFrame::commandEnabled(int command) const {
 }
 
 bool MainFrame::commandEnabledByState(int command) const {
-    const TermConnection* c = list_.currentConnection;
-    switch (command) {
-    case cmd::Reconnect:
-    case cmd::CloseTab:
-    case cmd::Find:
-    case cmd::AddToHomepage:
-    case cmd::SelectScreen:
-    case cmd::CopyLink:
-    case cmd::SelectBuffer:
-        return c != nullptr;
-    case cmd::Disconnect:
-    case cmd::ColourSend:
-    case cmd::ColourSendMenu:
-    case cmd::ColourSendForeground:
-    case cmd::ColourSendBackground:
-    case cmd::ColourSendReset:
-        return c && c->isConnected();
-    case cmd::Paste:
-    case cmd::SendTextFile:
-        return c && (c->isConnected() || c->isDocument());
-    case cmd::AddFavourite:
-    case cmd::SiteSettings:
-        return c && !c->isDocument();
-    case cmd::Copy:
-    case cmd::CopyPaste:
-    case cmd::CopyAnsi:
-        return c && hasSelection(*c);
-    case cmd::InsertMode:
-    case cmd::SaveDocument: // a connection's address would name the file
-    case cmd::SaveDocumentAs:
-    case cmd::ClearDocument:
-        return c && c->isDocument();
-    default:
-        return true;
-    }
+    const Command* row = findCommand(command);
+    return !row || !row->enabled || row->enabled(list_.currentConnection);
 }
 
 std::optional<bool> MainFrame::commandChecked(int command) const {
-    if (const uint8_t* flag = barFlag(options_, command)) return *flag != 0;
-    const TermConnection* c = list_.currentConnection;
-    const SiteSettings& site = c ? c->settings : options_.defaultSite;
-    if (const uint8_t* flag = dbcsFlag(site, command)) return *flag != 0;
-    switch (command) {
-    case cmd::TabsAtBottom:
-        return options_.tabsAtBottom != 0;
-    case cmd::ScrollBar:
-        return site.showScrollbar != 0;
-    case cmd::BellJumps:
-        return bellJumps_;
-    case cmd::SmoothDrawing:
-        return options_.smoothDrawing != 0;
-    case cmd::FullScreen:
-        return options_.fullScreen != 0;
-    case cmd::ReopenTabsAtStart:
-        return options_.reopenTabsAtStart != 0;
-    case cmd::InsertMode:
-        return c && c->isDocument() && c->screen.insertMode;
-    default:
-        return std::nullopt;
-    }
+    const Command* row = findCommand(command);
+    if (!row || !row->checked) return std::nullopt;
+    return row->checked(*this, command);
+}
+
+const SiteSettings& MainFrame::currentSite() const {
+    return list_.currentConnection ? list_.currentConnection->settings : options_.defaultSite;
 }
 
 void MainFrame::updateMenu(QMenu* menu) {
     const TermConnection* c = list_.currentConnection;
     for (QAction* a : menu->actions()) {
         if (QMenu* sub = a->menu()) {
-            // A popup opened by 32888 is greyed unless there is a selection.
+            // A popup opened by cmd::OpenSelection is greyed unless there is a selection.
             const QList<QAction*> items = sub->actions();
             if (!items.isEmpty() && commandOf(items.front()) == cmd::OpenSelection)
                 a->setEnabled(c && hasSelection(*c));

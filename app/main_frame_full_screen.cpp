@@ -1,6 +1,6 @@
-// MainFrame: full-screen mode (32784). The window loses its frame and covers its screen (set directly,
-// so it holds without a window manager too); the menu bar is pushed out of sight (no height) but its
-// keys still work; which bars show is the full-screen set of the bar options.
+// MainFrame: full-screen mode (cmd::FullScreen). The window loses its frame and covers its screen (set
+// directly, so it holds without a window manager too); the menu bar is pushed out of sight (no height) but
+// its keys still work; which bars show is the full-screen set of the bar options.
 #include "app/main_frame.h"
 #include "app/status_text.h"
 #include "sites/options.h"

@@ -1,10 +1,8 @@
-// MainFrame: the engine's link test, where the view's links open, and the view's context menu with its
-// copy-link item.
+// MainFrame: where the view's links open, and the view's context menu with its copy-link item.
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "sites/options.h"
-#include "term/link_finder.h"
 #include "view/term_view.h"
 
 #include <QMenu>
@@ -28,10 +26,6 @@ QAction* findCommandAction(QMenuBar* bar, int command) {
 }
 
 } // namespace
-
-bool MainFrame::lineHasLink(const uint8_t* chars, int columns) {
-    return velmo::lineHasLink(chars, columns, options_.linkTypes);
-}
 
 void MainFrame::wireViewSelection() {
     ViewHooks& h = view_->hooks();

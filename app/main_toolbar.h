@@ -1,6 +1,6 @@
 // The main toolbar (control 117): buttons from the fixed 21-entry table in the order of
-// AppOptions.toolbarLayout, the images of Toolbar.bmp, the customisation dialog (command 32886, or 1000
-// from the toolbar's own menu), and the one-button close-connection toolbar (control 145).
+// AppOptions.toolbarLayout, the images of Toolbar.bmp, the customisation dialog (cmd::CustomizeToolbar, or
+// 1000 from the toolbar's own menu), and the one-button close-connection toolbar (control 145).
 #pragma once
 
 #include "sites/options.h"
@@ -81,7 +81,7 @@ private:
     QListWidget* current_ = nullptr;
 };
 
-// The close-connection toolbar: one 16 x 15 button for command 32774.
+// The close-connection toolbar: one 16 x 15 button for cmd::CloseTab.
 QToolBar* makeCloseToolbar(std::function<void(int)> run, QWidget* parent = nullptr);
 
 } // namespace velmo

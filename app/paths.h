@@ -34,7 +34,8 @@ inline constexpr const char* kExitLogFileName = "ExitLog";
 inline constexpr const char* kHomepageFileName = "Homepage";
 // SSH host keys the user chose to trust (OpenSSH's known_hosts form), checked after ~/.ssh/known_hosts.
 inline constexpr const char* kKnownHostsFileName = "known_hosts";
-// Certificates the user accepted for WebSocket hosts: one "host digest" line each.
+// Certificates the user accepted for WebSocket hosts: one "host:port digest" line each
+// (acceptedCertificateEntry); lines of the older "host digest" form stay but grant nothing.
 inline constexpr const char* kAcceptedCertificatesFileName = "certificates";
 inline constexpr const char* kFavouritesFileName = "BBSFavorites";
 // The user's copy of the site list installed beside the executable.

@@ -44,7 +44,7 @@ bool PhraseCommands::command(int command, bool run) {
 void PhraseCommands::send(const std::string& text, uint8_t flags) {
     TermConnection* c = frame_.connections().currentConnection;
     if (!c || text.empty()) return;
-    sendPhrase(*c, text, flags, textSendOptions(frame_.options(), false));
+    sendPhrase(*c, text, flags, textSendOptions(frame_.options(), false, frame_.shiftCtrlState()));
 }
 
 void PhraseCommands::runDialog() {

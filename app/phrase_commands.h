@@ -1,5 +1,5 @@
 // The quick-send phrase commands: the shortcut table built from configDir + "FUS", the keys that send
-// its phrases (tried after the UI file's accelerators), commands 6001-8000 and the dialog (32837). One
+// its phrases (tried after the UI file's accelerators), commands 6001-8000 and the dialog (cmd::Phrases). One
 // object per main frame, its child.
 #pragma once
 
@@ -24,7 +24,7 @@ public:
 
     // The frame's phraseAccelerator slot: true when the key is a phrase's; it is sent only when `run`.
     bool accelerator(uint8_t modifiers, uint16_t key, bool run);
-    // Commands 6001 + k (existing entries only) and 32837; true when `command` is one of them.
+    // Commands 6001 + k (existing entries only) and cmd::Phrases; true when `command` is one of them.
     bool command(int command, bool run);
 
 private:

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/background_dialog.h"
-#include "dialogs/colour_dialog.h"
+#include "dialogs/color_dialog.h"
 #include "dialogs/message_box.h"
 #include "dialogs/options_sheet.h"
 #include "dialogs/password_dialog.h"
@@ -15,7 +15,7 @@
 #include "term/connection_list.h"
 #include "term/telnet.h"
 #include "view/term_view.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -47,30 +47,6 @@ OptionChanges compareOptions(const AppOptions& before, const AppOptions& after) 
 }
 
 SettingsCommands::SettingsCommands(MainFrame& frame, BellSound& sound) : frame_(frame), sound_(sound) {}
-
-bool SettingsCommands::handles(int command) {
-    return command == cmd::Options || command == cmd::SiteSettings || command == cmd::Colours ||
-           command == cmd::Background;
-}
-
-bool SettingsCommands::run(int command) {
-    switch (command) {
-    case cmd::Options:
-        runOptionsSheet();
-        return true;
-    case cmd::SiteSettings:
-        runConnectionSettings();
-        return true;
-    case cmd::Colours:
-        runColourDialog();
-        return true;
-    case cmd::Background:
-        runBackgroundDialog();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void SettingsCommands::runOptionsSheet() {
     AppOptions& options = frame_.options();
@@ -168,7 +144,7 @@ void SettingsCommands::runConnectionSettings() {
 
 void SettingsCommands::runColourDialog() {
     AppOptions& o = frame_.options();
-    CColourDlg dialog(o.colorTable, &frame_);
+    ColorDialog dialog(o.colorTable, &frame_);
     if (dialog.exec() != QDialog::Accepted) return;
     const ColourTable t = dialog.colours();
     std::copy(t.begin(), t.end(), o.colorTable);

@@ -1,6 +1,6 @@
-// The settings commands of the window: 32785 the options sheet, 32874 the current connection's settings,
-// 32795 the screen colours, 32812 the background; and the one apply step that compares the options
-// before and after the sheet and applies what changed at once.
+// The settings commands of the window: cmd::Options the options sheet, cmd::SiteSettings the current
+// connection's settings, cmd::Colours the screen colours, cmd::Background the background; and the one
+// apply step that compares the options before and after the sheet and applies what changed at once.
 #pragma once
 
 #include "sites/options.h"
@@ -22,7 +22,7 @@ struct OptionChanges {
     bool historyLimit = false;
     bool hotkey = false;
     bool sound = false;
-    bool bellJumps = false; // switchToMessageTab: the state of command 32783 follows it
+    bool bellJumps = false; // switchToMessageTab: the state of cmd::BellJumps follows it
     bool scrollbar = false; // defaultSite's, shown while no tab is open
 };
 OptionChanges compareOptions(const AppOptions& before, const AppOptions& after);
@@ -30,11 +30,6 @@ OptionChanges compareOptions(const AppOptions& before, const AppOptions& after);
 class SettingsCommands {
 public:
     SettingsCommands(MainFrame& frame, BellSound& sound);
-
-    // Whether the command is one of these four.
-    static bool handles(int command);
-    // True when the command is one of these four (it has then run).
-    bool run(int command);
 
     void runOptionsSheet();
     void runConnectionSettings();

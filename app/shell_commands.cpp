@@ -188,7 +188,7 @@ void ShellCommands::showLocalAddress() {
 }
 
 void ShellCommands::showAbout() {
-    CAboutDlg dialog(
+    AboutDialog dialog(
         frame_.paths().dataDir, [this](const QUrl& url) { return openUrl(url); }, &frame_);
     dialog.exec();
 }

@@ -1,7 +1,7 @@
-// Commands that reach outside the terminal: help (18), find (57636), the double-byte menu (32835), the
-// two companion programs (32791, 32884), the desktop's link and file handler (32840), backup (32887),
-// import (32907), the local address (32885) and the about box (32790). One object per main frame, its
-// child, found by tests with findChild.
+// Commands that reach outside the terminal: help (18), find (cmd::Find), the double-byte menu
+// (cmd::DbcsMenu), the two companion programs (cmd::Punctel, cmd::Rovan), the desktop's link and file handler
+// (cmd::ShellRegistration), backup (cmd::Backup), import (cmd::Import), the local address (cmd::LocalAddress)
+// and the about box (cmd::About). One object per main frame, its child, found by tests with findChild.
 #pragma once
 
 #include "platform/desktop_integration.h"

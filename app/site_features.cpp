@@ -54,8 +54,9 @@ bool isSiteCommand(int command) {
     }
 }
 
-// `run` false only asks whether the command is one of these.
-bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
+} // namespace
+
+bool runSiteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
     if (!isSiteCommand(command)) return false;
     if (!run) return true;
     AppOptions& o = frame.options();
@@ -91,8 +92,6 @@ bool siteCommand(MainFrame& frame, SiteFeatures& f, int command, bool run) {
     }
 }
 
-} // namespace
-
 void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection, bool remember) {
     AppOptions& o = frame.options();
     SiteListContext c;
@@ -121,7 +120,7 @@ void runSiteList(MainFrame& frame, SiteFeatures& f, const std::string& selection
         sheet.addCancelStep(pages.cancel);
         return true;
     };
-    CSiteListDlg dialog(std::move(c), selection, &frame);
+    SiteListDialog dialog(std::move(c), selection, &frame);
     dialog.exec();
     if (remember) o.siteListSelection = dialog.closingSelection();
 }
@@ -186,10 +185,6 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     h.rebuildFavouritesMenu = [&frame, &f] { f.favourites->rebuild(frame.uiMenuBar()); };
     h.writeHistory = [&f] { f.addressBar->writeHistory(); };
     h.destroyAddressPopup = [&f] { f.addressBar->destroyPopup(); };
-    std::function<bool(int, bool)> previous = h.viewCommand;
-    h.viewCommand = [&frame, &f, previous](int command, bool run) {
-        return siteCommand(frame, f, command, run) || (previous && previous(command, run));
-    };
 }
 
 } // namespace velmo

@@ -23,8 +23,12 @@ struct SiteFeatures {
 // must outlive the frame's use of them.
 void installSiteFeatures(MainFrame& frame, SiteFeatures& features);
 
-// Commands 32771 (site list, on `selection`; the selection at closing is stored back when `remember`),
-// 32772 (quick connect).
+// The commands of these features: cmd::SiteList, QuickConnect, ClearHistory, AddressBar, AddFavourite
+// and the history and favourites ranges. True when `command` is one of them; it runs only when `run`.
+bool runSiteCommand(MainFrame& frame, SiteFeatures& features, int command, bool run);
+
+// cmd::SiteList (on `selection`; the selection at closing is stored back when `remember`) and
+// cmd::QuickConnect.
 void runSiteList(MainFrame& frame, SiteFeatures& features, const std::string& selection, bool remember);
 void runQuickConnect(MainFrame& frame, SiteFeatures& features);
 

@@ -32,7 +32,7 @@ void openHomepageSites(ConnectionList& list, const std::string& configDir);
 
 // The line the home page gets for a connection (CR LF included).
 std::string homepageLine(const TermConnection& c);
-// Command 32848: adds the current connection (not a document) unless its line is already there.
+// cmd::AddToHomepage: adds the current connection (not a document) unless its line is already there.
 // Returns whether the file was written.
 bool addToHomepage(const ConnectionList& list, const std::string& configDir);
 

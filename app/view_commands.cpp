@@ -1,49 +1,45 @@
+// The view's command table, looked up by the frame's view handler.
 #include "app/view_commands.h"
 
 #include "app/command_ids.h"
 #include "view/term_view.h"
 
-#include <functional>
-
 namespace velmo {
 namespace {
 
-std::function<void()> viewAction(TermView& v, int command) {
-    switch (command) {
-    case cmd::Copy:
-        return [&v] { v.copySelection(); };
-    case cmd::CopyAnsi:
-        return [&v] { v.copySelectionWithColours(); };
-    case cmd::Paste:
-        return [&v] { v.paste(); };
-    case cmd::CopyPaste:
-        return [&v] { v.copyThenPaste(); };
-    case cmd::SelectScreen:
-        return [&v] { v.selectScreen(); };
-    case cmd::SelectBuffer:
-        return [&v] { v.selectBuffer(); };
-    case cmd::SendTextFile:
-        return [&v] { v.sendTextFile(); };
-    case cmd::OpenSelection:
-        return [&v] { v.openSelection(OpenSelectionAs::Text); };
-    case cmd::OpenSelectionHttp:
-        return [&v] { v.openSelection(OpenSelectionAs::Http); };
-    case cmd::OpenSelectionBbs:
-        return [&v] { v.openSelection(OpenSelectionAs::Address); };
-    case cmd::OpenSelectionFtp:
-        return [&v] { v.openSelection(OpenSelectionAs::Ftp); };
-    default:
-        return {};
-    }
-}
+struct ViewCommand {
+    int id;
+    void (*run)(TermView& view);
+};
+
+constexpr ViewCommand kViewCommands[] = {
+    {cmd::Copy, [](TermView& v) { v.copySelection(); }},
+    {cmd::CopyAnsi, [](TermView& v) { v.copySelectionWithColours(); }},
+    {cmd::Paste, [](TermView& v) { v.paste(); }},
+    {cmd::CopyPaste, [](TermView& v) { v.copyThenPaste(); }},
+    {cmd::SelectScreen, [](TermView& v) { v.selectScreen(); }},
+    {cmd::SelectBuffer, [](TermView& v) { v.selectBuffer(); }},
+    {cmd::SendTextFile, [](TermView& v) { v.sendTextFile(); }},
+    {cmd::OpenSelection, [](TermView& v) { v.openSelection(OpenSelectionAs::Text); }},
+    {cmd::OpenSelectionHttp, [](TermView& v) { v.openSelection(OpenSelectionAs::Http); }},
+    {cmd::OpenSelectionBbs, [](TermView& v) { v.openSelection(OpenSelectionAs::Address); }},
+    {cmd::OpenSelectionFtp, [](TermView& v) { v.openSelection(OpenSelectionAs::Ftp); }},
+    {cmd::Font, [](TermView& v) { v.chooseFont(); }},
+    {cmd::CursorLeft, [](TermView& v) { v.sendCursorLeft(); }},
+    {cmd::CursorRight, [](TermView& v) { v.sendCursorRight(); }},
+    {cmd::Backspace, [](TermView& v) { v.sendMappedBackspace(); }},
+    {cmd::SmoothDrawing, [](TermView& v) { v.toggleSmoothDrawing(); }}, // its check mark is the frame's
+};
 
 } // namespace
 
 bool runViewCommand(TermView& view, int command, bool run) {
-    std::function<void()> action = viewAction(view, command);
-    if (!action) return false;
-    if (run) action();
-    return true;
+    for (const ViewCommand& c : kViewCommands) {
+        if (c.id != command) continue;
+        if (run) c.run(view);
+        return true;
+    }
+    return false;
 }
 
 } // namespace velmo

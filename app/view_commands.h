@@ -1,5 +1,5 @@
-// The view's commands by number: what the frame's viewCommand slot runs. Selection, clipboard and the
-// commands that open the selection as an address so far; a command not listed is not the view's.
+// The view's commands: selection, clipboard, opening the selection as an address, the font, the cursor
+// and backspace keys and smooth drawing. A command not listed is not the view's.
 #pragma once
 
 namespace velmo {

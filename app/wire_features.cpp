@@ -16,19 +16,21 @@ namespace velmo {
 
 void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     FrameFeatures& f = frame.features();
-    f.viewCommand = [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); };
-    f.documentCommand = [&frame](int command, bool run) { return runDocumentCommand(frame, command, run); };
     f.openAnsiFile = [&frame](const QString& path) { return loadAnsiFile(frame, path); };
-    installFrameBars(frame); // barCommand, captureBarLayout
-    // The address bar, histories, quick connect, site list and favourites; their commands join viewCommand.
+    const FrameBars bars = installFrameBars(frame); // and captureBarLayout
+    // The address bar, histories, quick connect, site list and favourites.
     installSiteFeatures(frame, site);
     frame.settingsCommands().cutAddressHistory = [&site] { site.addressBar->historyLimitChanged(); };
     // Phrases and the commands that reach the desktop: children of the frame, they live as long as it.
     auto* phrases = new PhraseCommands(frame);
     auto* shell = new ShellCommands(frame);
-    std::function<bool(int, bool)> previous = f.viewCommand;
-    f.viewCommand = [previous, phrases, shell](int command, bool run) {
-        return previous(command, run) || phrases->command(command, run) || shell->command(command, run);
+    f.commandHandlers = {
+        [&frame, &site](int command, bool run) { return runSiteCommand(frame, site, command, run); },
+        [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); },
+        [phrases](int command, bool run) { return phrases->command(command, run); },
+        [shell](int command, bool run) { return shell->command(command, run); },
+        [&frame](int command, bool run) { return runDocumentCommand(frame, command, run); },
+        [&frame, bars](int command, bool run) { return runBarCommand(frame, bars, command, run); },
     };
     f.phraseAccelerator = [phrases](uint8_t modifiers, uint16_t key, bool run) {
         return phrases->accelerator(modifiers, key, run);
@@ -39,11 +41,6 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     };
     f.choosePassword = [](std::string& password) { return askPassword(password, true); };
     f.enterPassword = [] { return enterPassword(QString(), nullptr); };
-}
-
-const std::vector<std::string_view>& featuresNotBuilt() {
-    static const std::vector<std::string_view> names = {};
-    return names;
 }
 
 } // namespace velmo

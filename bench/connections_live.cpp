@@ -151,7 +151,7 @@ void hundredConnectionsReceiving(benchmark::State& state) {
         const bool finished = runUntil(
             [&] {
                 for (auto& c : s.list.connections)
-                    if (c->state != Disconnected) return false;
+                    if (c->state() != ConnectionState::Disconnected) return false;
                 return true;
             },
             std::chrono::seconds(120));
@@ -189,7 +189,7 @@ std::string benchAddress(TransportKind kind) {
 
 bool allDisconnected(const ConnectionList& list) {
     for (auto& c : list.connections)
-        if (c->state != Disconnected) return false;
+        if (c->state() != ConnectionState::Disconnected) return false;
     return true;
 }
 
@@ -281,7 +281,7 @@ size_t heapInUse() {
 }
 
 // Counts successful connects, as the window side would see them.
-struct ConnectCounter final : ConnectionEvents {
+struct ConnectCounter final : ListEvents {
     int connects = 0;
     void tabImageChanged(TermConnection& c) override {
         if (c.tabImage == kTabConnected) ++connects;
@@ -309,13 +309,15 @@ void dropAndReconnectCycles(benchmark::State& state) {
             reconnect(s.list, c);
             bool ok = runUntil([&] { return counter.connects >= target; }, std::chrono::seconds(300));
             s.options.defaultSite.autoReconnect = 0;
-            ok = ok && runUntil([&] { return c.state == Disconnected; }, std::chrono::seconds(30));
+            ok = ok && runUntil([&] { return c.state() == ConnectionState::Disconnected; },
+                                std::chrono::seconds(30));
             return ok;
         };
         s.options.defaultSite.autoReconnect = 0;
         openConnection(s.list, benchAddress(kind), "cycle", std::to_string(host.port), "", Origin::User,
                        kind);
-        runUntil([&] { return s.list.connections.front()->state == Disconnected; }, std::chrono::seconds(30));
+        runUntil([&] { return s.list.connections.front()->state() == ConnectionState::Disconnected; },
+                 std::chrono::seconds(30));
         if (!cycle(20)) { // warm up: every allocation that is kept has been made
             state.SkipWithError("warm-up cycles did not finish");
             return;

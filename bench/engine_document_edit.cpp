@@ -1,6 +1,7 @@
 // ANSI editor documents: one typed key in documents of growing length (the refresh after it should not
 // walk the document), and growing a document from 48 lines to the limit, by one ESC [ 999999999 E and
 // by typing line after line past its end.
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/term_connection.h"
 
@@ -14,7 +15,7 @@ namespace {
 using namespace velmo;
 
 // A window side that is current and takes every call, as the frame does.
-struct CurrentView : ConnectionEvents {
+struct CurrentView : ScreenEvents {
     int cells = 0;
     bool isCurrent(const TermConnection&) const override { return true; }
     void invalidateCells(TermConnection&, int, int, int) override { ++cells; }
@@ -22,7 +23,7 @@ struct CurrentView : ConnectionEvents {
 
 std::unique_ptr<TermConnection> document(int lines, CurrentView& view) {
     auto c = std::make_unique<TermConnection>();
-    c->state = Document;
+    enterState(*c, ConnectionState::Document);
     c->port.clear();
     c->events = &view;
     ScreenBuffer& b = c->screen;

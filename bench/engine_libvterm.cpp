@@ -66,20 +66,19 @@ void runStream(benchmark::State& state, const std::string& big5) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(big5.size()));
 }
 
-void BM_Libvterm_ScrollingBig5Text(benchmark::State& state) {
-    static const std::string data = scrollingText();
-    runStream(state, data);
-}
-void BM_Libvterm_AnsiArt(benchmark::State& state) {
-    static const std::string data = ansiArt();
-    runStream(state, data);
-}
-void BM_Libvterm_PageRepaints(benchmark::State& state) {
-    static const std::string data = pageRepaints();
-    runStream(state, data);
-}
-BENCHMARK(BM_Libvterm_ScrollingBig5Text)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libvterm_AnsiArt)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libvterm_PageRepaints)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
+#define VELMO_LIBVTERM_STREAM(name, make)                                                                    \
+    void BM_Libvterm_##name(benchmark::State& state) {                                                       \
+        static const std::string data = make();                                                              \
+        runStream(state, data);                                                                              \
+    }                                                                                                        \
+    BENCHMARK(BM_Libvterm_##name)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond)
+
+VELMO_LIBVTERM_STREAM(ScrollingBig5Text, scrollingText);
+VELMO_LIBVTERM_STREAM(AnsiArt, ansiArt);
+VELMO_LIBVTERM_STREAM(PageRepaints, pageRepaints);
+VELMO_LIBVTERM_STREAM(VariedArt, variedArt);
+VELMO_LIBVTERM_STREAM(ColouredPages, colouredPages);
+VELMO_LIBVTERM_STREAM(ColouredMenus, colouredMenus);
+VELMO_LIBVTERM_STREAM(ControlsOnly, controlsOnly);
 
 } // namespace

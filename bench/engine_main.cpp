@@ -1,5 +1,8 @@
-// The engine benchmark's main: the usual report, then each stream's throughput against libvterm's on the
-// same stream and buffer length, measured in this same run.
+// The engine benchmark's main: the usual report, then for each stream and buffer length the interpreter's
+// and the whole receive path's throughput against libvterm's, measured in this same run. Or, asked to, it
+// writes the streams out as files.
+#include "bench/engine_streams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 namespace {
 
 constexpr const char kYardstick[] = "BM_Libvterm_";
+constexpr const char kLivePath[] = "BM_Live_";
 
 // Passes every report on to the default reporter and keeps each benchmark's bytes per second (the median
 // when repetitions are asked for).
@@ -37,16 +41,26 @@ public:
         inner_->Finalize();
         bool header = false;
         for (const auto& [name, rate] : rates_) {
-            if (name.rfind(kYardstick, 0) != 0) continue;
-            auto own = rates_.find("BM_" + name.substr(sizeof kYardstick - 1));
-            if (own == rates_.end() || rate <= 0) continue;
+            if (name.rfind(kYardstick, 0) != 0 || rate <= 0) continue;
+            const std::string stream = name.substr(sizeof kYardstick - 1);
+            auto own = rates_.find("BM_" + stream);
+            auto live = rates_.find(std::string(kLivePath) + stream);
+            if (own == rates_.end() && live == rates_.end()) continue;
             if (!header) {
-                std::printf("\n%-28s %12s %12s %8s\n", "stream/lines", "velmo MB/s", "libvterm MB/s",
-                            "ratio");
+                std::printf("\n%-26s %12s %8s %12s %8s %12s\n", "stream/lines", "interp MB/s", "ratio",
+                            "whole MB/s", "ratio", "libvterm MB/s");
                 header = true;
             }
-            std::printf("%-28s %12.1f %12.1f %7.1fx\n", own->first.substr(3).c_str(), own->second / 1e6,
-                        rate / 1e6, own->second / rate);
+            auto column = [&](auto it) {
+                if (it == rates_.end())
+                    std::printf(" %12s %8s", "-", "-");
+                else
+                    std::printf(" %12.1f %7.1fx", it->second / 1e6, it->second / rate);
+            };
+            std::printf("%-26s", stream.c_str());
+            column(own);
+            column(live);
+            std::printf(" %12.1f\n", rate / 1e6);
         }
         std::fflush(stdout);
     }
@@ -59,7 +73,25 @@ private:
 
 } // namespace
 
+// --write-streams DIR: each stream as DIR/NAME.ans, for velmo-replay --repeat to run the same bytes.
+int writeStreams(const std::string& dir) {
+    for (const velmo::bench::NamedStream& s : velmo::bench::kStreams) {
+        const std::string path = dir + "/" + s.name + ".ans";
+        const std::string bytes = s.make();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f && std::fclose(f) != 0) return 1;
+        if (!written) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-streams") return writeStreams(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

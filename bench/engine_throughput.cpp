@@ -1,6 +1,8 @@
-// Throughput of the telnet layer and interpreter on three kinds of host output, and the memory a full
-// scroll-back takes. engine_libvterm.cpp runs libvterm over the same streams.
+// Throughput of the telnet layer and interpreter alone on each kind of host output, and the memory a full
+// scroll-back takes. engine_live_path.cpp runs a live connection's whole receive path and
+// engine_libvterm.cpp runs libvterm over the same streams.
 #include "bench/engine_streams.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -17,7 +19,7 @@ using namespace velmo;
 using namespace velmo::bench;
 
 // The shown connection of a window that paints nothing: the refresh step does all its work.
-struct ShownEvents : ConnectionEvents {
+struct ShownEvents : ScreenEvents {
     bool isCurrent(const TermConnection&) const override { return true; }
 };
 
@@ -29,7 +31,7 @@ void runStream(benchmark::State& state, const std::string& data) {
     TermConnection c;
     NullTransport transport;
     ShownEvents events;
-    c.state = Connected;
+    enterState(c, ConnectionState::Connected);
     c.transport = &transport;
     c.events = &events;
     c.settings.columns = kBenchColumns;
@@ -48,21 +50,20 @@ void runStream(benchmark::State& state, const std::string& data) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
-void BM_ScrollingBig5Text(benchmark::State& state) {
-    static const std::string data = scrollingText();
-    runStream(state, data);
-}
-void BM_AnsiArt(benchmark::State& state) {
-    static const std::string data = ansiArt();
-    runStream(state, data);
-}
-void BM_PageRepaints(benchmark::State& state) {
-    static const std::string data = pageRepaints();
-    runStream(state, data);
-}
-BENCHMARK(BM_ScrollingBig5Text)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnsiArt)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageRepaints)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond);
+#define VELMO_INTERPRETER_STREAM(name, make)                                                                 \
+    void BM_##name(benchmark::State& state) {                                                                \
+        static const std::string data = make();                                                              \
+        runStream(state, data);                                                                              \
+    }                                                                                                        \
+    BENCHMARK(BM_##name)->Arg(72)->Arg(32767)->Unit(benchmark::kMillisecond)
+
+VELMO_INTERPRETER_STREAM(ScrollingBig5Text, scrollingText);
+VELMO_INTERPRETER_STREAM(AnsiArt, ansiArt);
+VELMO_INTERPRETER_STREAM(PageRepaints, pageRepaints);
+VELMO_INTERPRETER_STREAM(VariedArt, variedArt);
+VELMO_INTERPRETER_STREAM(ColouredPages, colouredPages);
+VELMO_INTERPRETER_STREAM(ColouredMenus, colouredMenus);
+VELMO_INTERPRETER_STREAM(ControlsOnly, controlsOnly);
 
 // Heap bytes (allocator overhead included) taken by a buffer of 32767 lines of 160 columns, against the lines
 // themselves plus the line array.

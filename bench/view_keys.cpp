@@ -3,6 +3,7 @@
 #include "platform/virtual_keys.h"
 #include "sites/keymap.h"
 #include "sites/options.h"
+#include "term/connection_list.h"
 #include "term/term_connection.h"
 #include "view/key_input.h"
 #include "view/term_view.h"
@@ -36,7 +37,7 @@ struct KeySetup {
 
     KeySetup() {
         applyResetOptions(options);
-        c.state = Connected;
+        enterState(c, ConnectionState::Connected);
         c.transport = &transport;
         allocateConnectionScreen(c);
         map.entries = {makeKeyMapEntry(vk::Up, 0, "\x1b[A"), makeKeyMapEntry(vk::Down, 0, "\x1b[B"),

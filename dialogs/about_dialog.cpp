@@ -34,7 +34,7 @@ QUrl helpPageUrl(const std::string& dataDir) {
     return QUrl(QString::fromLatin1(kOnlineHelpUrl));
 }
 
-CAboutDlg::CAboutDlg(std::string dataDir, std::function<bool(const QUrl&)> openUrl, QWidget* parent)
+AboutDialog::AboutDialog(std::string dataDir, std::function<bool(const QUrl&)> openUrl, QWidget* parent)
     : QDialog(parent), dataDir_(std::move(dataDir)), openUrl_(std::move(openUrl)) {
     setObjectName(QString::number(kAboutDialogId));
     setWindowTitle(QStringLiteral("關於 Velmo"));

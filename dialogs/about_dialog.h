@@ -1,4 +1,4 @@
-// Dialog 100 "關於 Velmo" (command 32790): the program icon, the product line, the credits and the mail,
+// Dialog 100 "關於 Velmo" (cmd::About): the program icon, the product line, the credits and the mail,
 // web page and help buttons. The addresses are this build's settings.
 #pragma once
 
@@ -22,11 +22,11 @@ QString productLine();
 // The help page: the local velmo.html of the data folder when it is there, else the online page.
 QUrl helpPageUrl(const std::string& dataDir);
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // `openUrl` asks the desktop to open an address; false when it could not.
-    CAboutDlg(std::string dataDir, std::function<bool(const QUrl&)> openUrl, QWidget* parent = nullptr);
+    AboutDialog(std::string dataDir, std::function<bool(const QUrl&)> openUrl, QWidget* parent = nullptr);
 
     QPushButton* mailButton() const { return mail_; } // 1025
     QPushButton* webButton() const { return web_; }   // 1026

@@ -2,7 +2,7 @@
 
 #include "dialogs/page_controls.h"
 #include "sites/options.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 #include "widgets/hotkey_edit.h"
 
 #include <QCheckBox>
@@ -73,7 +73,7 @@ CGeneralPage::CGeneralPage(QWidget* parent) : QWidget(parent) {
 
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(new QLabel(QStringLiteral("使用中標籤文字色彩"), this));
-    tabColour_ = named(new ColourButton(QString(), this), 1134);
+    tabColour_ = named(new ColorButton(QString(), this), 1134);
     colourRow->addWidget(tabColour_);
     colourRow->addSpacing(16);
     colourRow->addWidget(new QLabel(QStringLiteral("網址紀錄筆數"), this));

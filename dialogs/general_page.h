@@ -11,7 +11,7 @@ class QSpinBox;
 namespace velmo {
 
 struct AppOptions;
-class ColourButton;
+class ColorButton;
 class HotkeyEdit;
 
 // The stored hotkey modifiers (1 Alt, 2 Ctrl, 4 Shift) and those of the key-capture field.
@@ -27,14 +27,14 @@ public:
     // Numbers are clamped into their ranges.
     void store(AppOptions& o) const;
 
-    ColourButton* tabColourButton() const { return tabColour_; } // 1134
-    HotkeyEdit* hotkeyEdit() const { return hotkey_; }           // 1090
-    QSpinBox* historyLimitEdit() const { return history_; }      // 1006
+    ColorButton* tabColourButton() const { return tabColour_; } // 1134
+    HotkeyEdit* hotkeyEdit() const { return hotkey_; }          // 1090
+    QSpinBox* historyLimitEdit() const { return history_; }     // 1006
 
 private:
     QCheckBox* check(int id) const;
 
-    ColourButton* tabColour_ = nullptr;
+    ColorButton* tabColour_ = nullptr;
     HotkeyEdit* hotkey_ = nullptr;
     QSpinBox* history_ = nullptr;
 };

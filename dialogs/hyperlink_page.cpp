@@ -2,7 +2,7 @@
 
 #include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -57,7 +57,7 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
     scheme_ = named(new QLineEdit(this), 100);
     fields->addWidget(scheme_, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("底線色彩："), this), 0, 2);
-    colour_ = named(new ColourButton(QString(), this), 1097);
+    colour_ = named(new ColorButton(QString(), this), 1097);
     fields->addWidget(colour_, 0, 3);
     fields->addWidget(new QLabel(QStringLiteral("開啟程式："), this), 1, 0);
     program_ = named(new QLineEdit(this), 1111);

@@ -14,7 +14,7 @@ class QTreeWidget;
 
 namespace velmo {
 
-class ColourButton;
+class ColorButton;
 
 inline constexpr uint32_t kNewLinkColour = 0x0066FF;
 
@@ -28,13 +28,13 @@ public:
     void store(AppOptions& o) const;
     bool editing() const { return editing_; }
 
-    QTreeWidget* list() const { return list_; }            // 1017
-    QLineEdit* schemeEdit() const { return scheme_; }      // 100
-    QLineEdit* programEdit() const { return program_; }    // 1111
-    ColourButton* colourButton() const { return colour_; } // 1097
-    QPushButton* addButton() const { return add_; }        // 3
-    QPushButton* modifyButton() const { return modify_; }  // 1001: "儲存 (&S)" while editing
-    QPushButton* deleteButton() const { return remove_; }  // 1072: "取消 (&C)" while editing
+    QTreeWidget* list() const { return list_; }           // 1017
+    QLineEdit* schemeEdit() const { return scheme_; }     // 100
+    QLineEdit* programEdit() const { return program_; }   // 1111
+    ColorButton* colourButton() const { return colour_; } // 1097
+    QPushButton* addButton() const { return add_; }       // 3
+    QPushButton* modifyButton() const { return modify_; } // 1001: "儲存 (&S)" while editing
+    QPushButton* deleteButton() const { return remove_; } // 1072: "取消 (&C)" while editing
     const std::vector<LinkType>& rows() const { return rows_; }
     int selectedRow() const { return selected_; }
     void selectRow(int row);
@@ -60,7 +60,7 @@ private:
     QLineEdit* scheme_ = nullptr;
     QLineEdit* program_ = nullptr;
     QPushButton* browse_ = nullptr;
-    ColourButton* colour_ = nullptr;
+    ColorButton* colour_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* modify_ = nullptr;
     QPushButton* remove_ = nullptr;

@@ -70,7 +70,7 @@ QString nameProblem(const std::string& nameBig5) {
     return {};
 }
 
-CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSelection, QWidget* parent)
+SiteListDialog::SiteListDialog(SiteListContext context, const std::string& initialSelection, QWidget* parent)
     : QDialog(parent), context_(std::move(context)) {
     setWindowTitle(QStringLiteral("站台列表"));
     setObjectName(QString::number(kSiteListDialogId));
@@ -171,26 +171,26 @@ CSiteListDlg::CSiteListDlg(SiteListContext context, const std::string& initialSe
     }
 }
 
-CSiteListDlg::~CSiteListDlg() = default;
+SiteListDialog::~SiteListDialog() = default;
 
-void CSiteListDlg::buildTree() {
+void SiteListDialog::buildTree() {
     readSiteTree(tree_, context_.exeDir, context_.configDir);
 }
 
-QTreeWidgetItem* CSiteListDlg::itemOf(const SiteNode* node) const {
+QTreeWidgetItem* SiteListDialog::itemOf(const SiteNode* node) const {
     auto it = items_.find(node);
     return it == items_.end() ? nullptr : it->second;
 }
 
-SiteNode* CSiteListDlg::nodeOf(const QTreeWidgetItem* item) const {
+SiteNode* SiteListDialog::nodeOf(const QTreeWidgetItem* item) const {
     return item ? static_cast<SiteNode*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
 }
 
-SiteNode* CSiteListDlg::selectedNode() const {
+SiteNode* SiteListDialog::selectedNode() const {
     return nodeOf(view_->currentItem());
 }
 
-void CSiteListDlg::selectNode(SiteNode* node) {
+void SiteListDialog::selectNode(SiteNode* node) {
     if (QTreeWidgetItem* item = itemOf(node)) {
         view_->setCurrentItem(item);
         view_->scrollToItem(item);
@@ -198,13 +198,13 @@ void CSiteListDlg::selectNode(SiteNode* node) {
     updateButtons();
 }
 
-QPushButton* CSiteListDlg::button(int id) const {
+QPushButton* SiteListDialog::button(int id) const {
     auto it = buttons_.find(id);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
 // The items follow the model after every change; folders stay open or closed as they were.
-void CSiteListDlg::rebuildItems(SiteNode* select) {
+void SiteListDialog::rebuildItems(SiteNode* select) {
     std::unordered_set<const SiteNode*> expanded;
     for (const auto& [node, item] : items_)
         if (item->isExpanded()) expanded.insert(node);
@@ -246,7 +246,7 @@ void CSiteListDlg::rebuildItems(SiteNode* select) {
     updateButtons();
 }
 
-bool CSiteListDlg::commandEnabled(int id) const {
+bool SiteListDialog::commandEnabled(int id) const {
     const SiteNode* sel = selectedNode();
     const SiteNode* home = tree_.roots[kHomepageRoot].get();
     const SiteNode* favs = tree_.roots[kFavouritesRoot].get();
@@ -279,16 +279,16 @@ bool CSiteListDlg::commandEnabled(int id) const {
     }
 }
 
-void CSiteListDlg::updateButtons() {
+void SiteListDialog::updateButtons() {
     for (auto& [id, b] : buttons_) b->setEnabled(commandEnabled(id));
 }
 
-void CSiteListDlg::showMessage(const QString& text, const QString& caption) {
+void SiteListDialog::showMessage(const QString& text, const QString& caption) {
     QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
 }
 
-std::optional<std::string> CSiteListDlg::askNodeName(const QString& text, const SiteNode& parent,
-                                                     const SiteNode* except) {
+std::optional<std::string> SiteListDialog::askNodeName(const QString& text, const SiteNode& parent,
+                                                       const SiteNode* except) {
     QString typed = text;
     for (;;) {
         std::optional<QString> name = askName(typed, 0, this);
@@ -303,7 +303,7 @@ std::optional<std::string> CSiteListDlg::askNodeName(const QString& text, const 
     }
 }
 
-void CSiteListDlg::connectSelected() {
+void SiteListDialog::connectSelected() {
     if (search_->hasFocus()) {
         search();
         return;
@@ -317,7 +317,7 @@ void CSiteListDlg::connectSelected() {
     accept();
 }
 
-void CSiteListDlg::addSite() {
+void SiteListDialog::addSite() {
     SiteNode* sel = selectedNode();
     if (!sel) sel = tree_.roots[kFavouritesRoot].get();
     SiteNode* parent = sel->kind == SiteNodeKind::Folder ? sel : sel->parent;
@@ -330,7 +330,7 @@ void CSiteListDlg::addSite() {
     }
 }
 
-void CSiteListDlg::addFolder() {
+void SiteListDialog::addFolder() {
     SiteNode* sel = selectedNode();
     if (!sel || !commandEnabled(kAddFolder)) return;
     SiteNode* parent = sel->kind == SiteNodeKind::Folder ? sel : sel->parent;
@@ -342,7 +342,7 @@ void CSiteListDlg::addFolder() {
     rebuildItems(&added);
 }
 
-void CSiteListDlg::editSelected() {
+void SiteListDialog::editSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     if (sel->kind == SiteNodeKind::Folder) {
@@ -356,7 +356,7 @@ void CSiteListDlg::editSelected() {
     editSite(*sel, false);
 }
 
-bool CSiteListDlg::editSite(SiteNode& node, bool isNew) {
+bool SiteListDialog::editSite(SiteNode& node, bool isNew) {
     static const SiteSettings kBuiltInDefaults;
     const SiteSettings& defaults = context_.defaults ? *context_.defaults : kBuiltInDefaults;
     SiteSettings settings;
@@ -399,7 +399,7 @@ bool CSiteListDlg::editSite(SiteNode& node, bool isNew) {
     return true;
 }
 
-void CSiteListDlg::deleteSelected() {
+void SiteListDialog::deleteSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     if (QMessageBox::question(this, QStringLiteral("確認"),
@@ -417,12 +417,12 @@ void CSiteListDlg::deleteSelected() {
     rebuildItems(next);
 }
 
-void CSiteListDlg::removeCutMark() {
+void SiteListDialog::removeCutMark() {
     clipboard_ = nullptr;
     clipboardCut_ = false;
 }
 
-void CSiteListDlg::cutSelected() {
+void SiteListDialog::cutSelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     removeCutMark();
@@ -431,7 +431,7 @@ void CSiteListDlg::cutSelected() {
     rebuildItems(sel);
 }
 
-void CSiteListDlg::copySelected() {
+void SiteListDialog::copySelected() {
     SiteNode* sel = selectedNode();
     if (!sel || isRoot(*sel)) return;
     removeCutMark();
@@ -439,7 +439,7 @@ void CSiteListDlg::copySelected() {
     rebuildItems(sel);
 }
 
-void CSiteListDlg::paste(bool intoFolder) {
+void SiteListDialog::paste(bool intoFolder) {
     SiteNode* target = selectedNode();
     if (!target || !clipboard_ || !commandEnabled(intoFolder ? kPasteInto : kPaste)) return;
     SiteNode* parent = target;
@@ -466,14 +466,14 @@ void CSiteListDlg::paste(bool intoFolder) {
     rebuildItems(placed ? placed : target);
 }
 
-void CSiteListDlg::addToRoot(SiteRoot root) {
+void SiteListDialog::addToRoot(SiteRoot root) {
     SiteNode* sel = selectedNode();
     if (!sel || !commandEnabled(root == kFavouritesRoot ? kAddFavourite : kAddHomepage)) return;
     if (copyNodeWithFiles(*sel, *tree_.roots[root], SIZE_MAX, context_.configDir)) markModified();
     rebuildItems(sel);
 }
 
-void CSiteListDlg::search() {
+void SiteListDialog::search() {
     const std::string keyword = qStringToBig5(search_->text());
     if (const SiteNode* found = searchTree(tree_, selectedNode(), keyword)) {
         selectNode(const_cast<SiteNode*>(found));
@@ -482,7 +482,7 @@ void CSiteListDlg::search() {
     showMessage(QStringLiteral("找不到 ") + search_->text(), QStringLiteral("搜尋結果"));
 }
 
-void CSiteListDlg::drop(SiteNode* source, SiteNode* target, bool upward, bool copy) {
+void SiteListDialog::drop(SiteNode* source, SiteNode* target, bool upward, bool copy) {
     if (isRoot(*source)) return;
     SiteNode* parent = target->parent;
     if (target->kind == SiteNodeKind::Folder) {
@@ -512,7 +512,7 @@ void CSiteListDlg::drop(SiteNode* source, SiteNode* target, bool upward, bool co
     rebuildItems(placed);
 }
 
-void CSiteListDlg::contextMenuEvent(QContextMenuEvent* e) {
+void SiteListDialog::contextMenuEvent(QContextMenuEvent* e) {
     QTreeWidgetItem* item = view_->itemAt(view_->viewport()->mapFromGlobal(e->globalPos()));
     if (!item) return;
     view_->setCurrentItem(item);
@@ -537,7 +537,7 @@ void CSiteListDlg::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
-void CSiteListDlg::keyPressEvent(QKeyEvent* e) {
+void SiteListDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         connectSelected();
         return;
@@ -545,7 +545,7 @@ void CSiteListDlg::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void CSiteListDlg::closeSteps() {
+void SiteListDialog::closeSteps() {
     if (closed_) return;
     closed_ = true;
     if (modified_) {
@@ -564,7 +564,7 @@ void CSiteListDlg::closeSteps() {
     }
 }
 
-void CSiteListDlg::done(int result) {
+void SiteListDialog::done(int result) {
     closeSteps();
     QDialog::done(result);
 }

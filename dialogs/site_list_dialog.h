@@ -48,11 +48,11 @@ struct SiteListContext {
     std::function<int(CSiteSheet& sheet)> runSheet;
 };
 
-class CSiteListDlg : public QDialog {
+class SiteListDialog : public QDialog {
     Q_OBJECT
 public:
-    CSiteListDlg(SiteListContext context, const std::string& initialSelection, QWidget* parent = nullptr);
-    ~CSiteListDlg() override;
+    SiteListDialog(SiteListContext context, const std::string& initialSelection, QWidget* parent = nullptr);
+    ~SiteListDialog() override;
 
     // The tree path of the node selected when the dialog closed (empty when none).
     const std::string& closingSelection() const { return closingSelection_; }

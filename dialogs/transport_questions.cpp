@@ -39,7 +39,7 @@ SshHostKeyAnswer askSshHostKey(const SshHostKeyQuestion& q, QWidget* parent) {
     return SshHostKeyAnswer::Reject;
 }
 
-CSshLoginDlg::CSshLoginDlg(const SshPromptQuestion& q, QWidget* parent) : QDialog(parent) {
+SshLoginDialog::SshLoginDialog(const SshPromptQuestion& q, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("SSH 登入"));
     auto* layout = new QVBoxLayout(this);
     QString intro = QStringLiteral("%1@%2").arg(fromUtf8(q.user), fromUtf8(q.host));
@@ -66,7 +66,7 @@ CSshLoginDlg::CSshLoginDlg(const SshPromptQuestion& q, QWidget* parent) : QDialo
     layout->addWidget(buttons);
 }
 
-std::vector<std::string> CSshLoginDlg::takeAnswers() {
+std::vector<std::string> SshLoginDialog::takeAnswers() {
     std::vector<std::string> answers;
     for (QLineEdit* e : edits_) {
         QByteArray bytes = e->text().toUtf8();
@@ -78,7 +78,7 @@ std::vector<std::string> CSshLoginDlg::takeAnswers() {
 }
 
 std::optional<std::vector<std::string>> askSshPrompts(const SshPromptQuestion& q, QWidget* parent) {
-    CSshLoginDlg dialog(q, parent);
+    SshLoginDialog dialog(q, parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
     std::vector<std::string> answers = dialog.takeAnswers(); // cleared from the edits either way
     if (!ok) {

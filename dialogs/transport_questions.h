@@ -25,10 +25,10 @@ namespace velmo {
 SshHostKeyAnswer askSshHostKey(const SshHostKeyQuestion& q, QWidget* parent = nullptr);
 
 // One line edit per prompt (hidden unless the host asks for echo).
-class CSshLoginDlg : public QDialog {
+class SshLoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSshLoginDlg(const SshPromptQuestion& q, QWidget* parent = nullptr);
+    explicit SshLoginDialog(const SshPromptQuestion& q, QWidget* parent = nullptr);
     const std::vector<QLineEdit*>& edits() const { return edits_; }
     // The answers as typed (UTF-8), the edits cleared.
     std::vector<std::string> takeAnswers();

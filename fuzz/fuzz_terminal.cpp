@@ -1,6 +1,7 @@
 // The telnet layer and the interpreter over host output, with random geometry, chunking, run sources,
 // settings changes and a connection that is or is not the one shown.
 #include "fuzz/fuzz_input.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -16,7 +17,7 @@ struct NullTransport : Transport {
 };
 
 // The window side, checking what the engine asks of it.
-struct CheckingEvents : ConnectionEvents {
+struct CheckingEvents : ScreenEvents {
     bool current = true;
     bool isCurrent(const TermConnection&) const override { return current; }
     bool lineHasLink(const uint8_t* chars, int columns) override {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullTransport transport;
     CheckingEvents events;
     const bool document = in.pick(0, 3) == 0;
-    c.state = document ? Document : Connected;
+    enterState(c, document ? ConnectionState::Document : ConnectionState::Connected);
     c.settings.columns = static_cast<uint16_t>(in.pick(0, 3) == 0 ? in.pick(1, 255) : in.pick(40, 160));
     c.settings.rows = static_cast<uint16_t>(in.pick(1, 70));
     c.settings.scrollbackLines = in.pick(0, 7) == 0 ? in.pickWide(1, kMaxBufferLines) : in.pick(1, 300);
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ScreenBuffer& b = c.screen;
         if (b.cursorY < b.firstScreenLine || b.cursorY > b.lastScreenLine || b.cursorX < 0 ||
             b.cursorX > b.columns || b.viewTop < 0 || b.viewTop > b.scrollbackLines - b.rows ||
-            c.sequence.length >= kSequenceBufferSize)
+            c.sequence.length >= kSequenceBufferSize || c.telnetCommand.length > kTelnetCommandBufferSize)
             __builtin_trap();
     }
     return 0;

@@ -39,6 +39,11 @@ std::string digestOf(const QSslCertificate& c) {
 
 } // namespace
 
+std::string acceptedCertificateEntry(const std::string& host, uint16_t port, const std::string& digest) {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + " " + digest;
+}
+
 WebSocketTransport::WebSocketTransport(TransportEvents& events, WebSocketParams params,
                                        WebSocketQuestions questions)
     : events_(events), params_(std::move(params)), questions_(std::move(questions)) {
@@ -117,27 +122,25 @@ void WebSocketTransport::open() {
 
 void WebSocketTransport::onSslErrors(const QList<QSslError>& errors) {
     if (phase_ != Phase::Connecting || !socket_) return;
-    QSslCertificate certificate;
-    for (const QSslError& e : errors) {
-        if (!e.certificate().isNull()) {
-            certificate = e.certificate();
-            break;
-        }
-    }
-    if (certificate.isNull() && !socket_->sslConfiguration().peerCertificate().isNull())
-        certificate = socket_->sslConfiguration().peerCertificate();
-    std::string digest = certificate.isNull() ? std::string() : digestOf(certificate);
+    // Only the host's own certificate counts: the handshake proved the host holds its key. Any other
+    // certificate of the chain is the host's to choose, a remembered one included.
+    const QSslCertificate leaf = socket_->sslConfiguration().peerCertificate();
+    const std::string digest = leaf.isNull() ? std::string() : digestOf(leaf);
+    QList<QSslError> leafErrors;
+    for (const QSslError& e : errors)
+        if (!leaf.isNull() && e.certificate() == leaf) leafErrors.append(e);
     const auto& accepted = params_.acceptedCertificates;
-    const std::string entry = params_.host + " " + digest;
-    if (!digest.empty() && std::find(accepted.begin(), accepted.end(), entry) != accepted.end()) {
-        socket_->ignoreSslErrors();
+    const std::string entry = acceptedCertificateEntry(params_.host, params_.port, digest);
+    if (!digest.empty() && leafErrors.size() == errors.size() &&
+        std::find(accepted.begin(), accepted.end(), entry) != accepted.end()) {
+        socket_->ignoreSslErrors(leafErrors);
         return;
     }
     WebSocketCertificateQuestion q;
     q.host = params_.host;
     q.port = params_.port;
-    q.subject = certificate.subjectDisplayName().toStdString();
-    q.issuer = certificate.issuerDisplayName().toStdString();
+    q.subject = leaf.subjectDisplayName().toStdString();
+    q.issuer = leaf.issuerDisplayName().toStdString();
     q.fingerprint = digest;
     for (const QSslError& e : errors) q.errors += e.errorString().toStdString() + "\n";
     errorDetail_ = q.errors;
@@ -151,13 +154,14 @@ void WebSocketTransport::onSslErrors(const QList<QSslError>& errors) {
     QList<QSslError> seen = errors;
     dropSocket();
     std::weak_ptr<int> alive = alive_;
-    questions_.certificate(q, [this, alive, digest, seen](bool accept) {
+    questions_.certificate(q, [this, alive, entry, seen](bool accept) {
         if (alive.expired() || phase_ != Phase::Asking) return;
         if (!accept) {
             fail(kErrorTlsCertificate);
             return;
         }
-        params_.acceptedCertificates.push_back(params_.host + " " + digest);
+        params_.acceptedCertificates.push_back(entry);
+        // Each error names its certificate, so these hold only for the chain the user was shown.
         allowedErrors_ = seen;
         open();
     });

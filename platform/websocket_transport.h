@@ -1,9 +1,10 @@
 // A WebSocket stream (Qt WebSockets) to a BBS host: ws:// or wss:// with TLS through Qt and the
 // system's certificates. The byte stream travels in binary frames both ways (text frames from a host are
 // taken as their UTF-8 bytes); the site's Origin header is sent when it is not empty. A certificate that
-// does not verify is refused unless its SHA-256 digest is one the user accepted for the host before, or
-// the user accepts it now through the question callback, which may answer later: the attempt then starts
-// again with that certificate allowed. Received frames reach the owner one chunk per event.
+// does not verify is refused unless the host's own (leaf) certificate is one the user accepted for this
+// host and port before, and every error is about that certificate, or the user accepts it now through
+// the question callback, which may answer later: the attempt then starts again with the errors shown
+// allowed. Received frames reach the owner one chunk per event.
 #pragma once
 
 #include "term/transport.h"
@@ -33,8 +34,8 @@ struct WebSocketParams {
     uint16_t port = 80;
     std::string path = "/";
     std::string origin; // empty: no Origin header
-    // Certificates the user accepted, each "host digest" (the SHA-256 in lower-case hex): one is let
-    // through only for the host it was accepted for.
+    // Certificates the user accepted, each an acceptedCertificateEntry: one is let through only for the
+    // host and port it was accepted for.
     std::vector<std::string> acceptedCertificates;
     int timeoutSeconds = 20;
 };
@@ -44,7 +45,7 @@ struct WebSocketCertificateQuestion {
     uint16_t port = 0;
     std::string subject;
     std::string issuer;
-    std::string fingerprint; // SHA-256, lower-case hex
+    std::string fingerprint; // of the host's own certificate: SHA-256, lower-case hex
     std::string errors;      // what failed, one line each
 };
 
@@ -52,6 +53,11 @@ struct WebSocketQuestions {
     // Answered on the GUI thread, now or later; answering after the transport is gone is safe.
     std::function<void(const WebSocketCertificateQuestion&, std::function<void(bool accept)>)> certificate;
 };
+
+// How an accepted certificate is remembered, one line of text: "host:port digest" ("[::1]:443 ..." for an
+// IPv6 address), the digest the SHA-256 in lower-case hex. Entries of an older form, "host digest", name
+// no port and so match none: such a host is asked about once more.
+std::string acceptedCertificateEntry(const std::string& host, uint16_t port, const std::string& digest);
 
 class WebSocketTransport final : public Transport {
 public:

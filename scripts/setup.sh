@@ -11,7 +11,7 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-  nettle-dev libssh-dev
+  nettle-dev libssh-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-websockets-dev libgl-dev libxkbcommon-dev
   qt6-translations-l10n
   fonts-arphic-uming fonts-wqy-zenhei

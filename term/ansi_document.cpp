@@ -67,9 +67,9 @@ void clearDocument(TermConnection& c) {
     forgetDirtyLines(b);
     b.viewTop = 0;
     c.modified = true;
-    connectionEvents(c).bufferResized(c);
+    screenEvents(c).bufferResized(c);
     updateCaret(c);
-    connectionEvents(c).invalidateAll(c);
+    screenEvents(c).invalidateAll(c);
 }
 
 void toggleInsertMode(TermConnection& c) {

@@ -1,3 +1,26 @@
+// The connection list: opening, connecting, reconnecting and destroying connections, their transports'
+// events, the one-second upkeep and the recent connections.
+//
+// A connection's state changes only through enterState, which also shows the state's tab image:
+//
+//   from                    event                                        to
+//   (new)                   openConnection                               Resolving; Document for no port
+//   Resolving               connect issued (numeric address, or the      Connecting
+//                           look-up succeeded)
+//   Resolving, Connecting   connected                                    Connected
+//   Resolving, Connecting   connect failed (look-up, offline, refused)   Disconnected
+//   Resolving               tab closed while the transport looks up      ClosedWhileResolving
+//   ClosedWhileResolving    the look-up reports                          destroyed
+//   Resolving, Connecting   disconnect command                           tab closed, destroyed
+//   Connected               the host closed                              Disconnected; a quick reconnect
+//                                                                        or the tab's closing may follow
+//   Connected               disconnect command                           Disconnected, auto-reconnect off
+//   Disconnected            reconnect (command, Enter, tick, host gone)  Resolving
+//   any other               tab closed                                   destroyed
+//
+// Beside the state, the list's entry carries two flags: `closing` (destroyed once the running handler
+// returns, whatever its state) and `reloading` (a reconnect of a Disconnected connection is reading its
+// site file, which may ask for the password).
 #include "term/connection_list.h"
 
 #include "sites/keymap.h"
@@ -47,6 +70,11 @@ AppOptions& optionsOf(ConnectionList& list) {
     return list.options ? *list.options : fallback;
 }
 
+ListEvents& listEvents(ConnectionList& list) {
+    static ListEvents none;
+    return list.events ? *list.events : none;
+}
+
 // Socket and timer events, and the user's commands, may close tabs and destroy connections. What they
 // ask for waits until the outermost handler has returned, so nothing is freed under a running handler
 // or a walk over the list.
@@ -57,7 +85,7 @@ void finishDeferred(ConnectionList& list) {
             TermConnection* c = list.tabsToClose.front();
             list.tabsToClose.erase(list.tabsToClose.begin());
             LiveConnection* live = findLive(list, c);
-            if (live && !live->closing) connectionEvents(*live).closeTab(*live);
+            if (live && !live->closing) listEvents(list).closeTab(*live);
             continue;
         }
         auto doomed = std::find_if(list.connections.begin(), list.connections.end(),
@@ -159,17 +187,15 @@ void connectFailed(LiveConnection& c, int error) {
     }
     std::memcpy(top.chars(), text.data(), end);
     dropTransport(c);
-    c.state = Disconnected;
-    setTabImage(c, kTabDisconnected);
-    if (c.list.currentConnection == &c) connectionEvents(c).invalidateAll(c);
+    enterState(c, ConnectionState::Disconnected);
+    if (c.list.currentConnection == &c) screenEvents(c).invalidateAll(c);
 }
 
 void connectSucceeded(LiveConnection& c) {
-    c.state = Connected;
-    setTabImage(c, kTabConnected);
+    enterState(c, ConnectionState::Connected);
     ConnectionList& list = c.list;
     addRecentConnection(list, recentConnectionEntry(c));
-    ConnectionEvents& events = connectionEvents(c);
+    ListEvents& events = listEvents(list);
     events.recentConnectionsChanged(list.recentConnections);
     events.addressConnected(kindAddressText(c.kind, c.address, c.port));
 }
@@ -189,7 +215,7 @@ void beforeReceive(LiveConnection& c) {
         const int bottom = std::max(b.scrollbackLines - b.rows, 0);
         if (b.viewTop != bottom) {
             b.viewTop = bottom;
-            connectionEvents(c).viewScrolled(c);
+            screenEvents(c).viewScrolled(c);
         }
     } else if (c.tabImage != kTabBell) {
         setTabImage(c, kTabNewData);
@@ -203,8 +229,7 @@ bool reconnectsHeld(const ConnectionList& list) {
 void closeReceived(LiveConnection& c) {
     ConnectionList& list = c.list;
     dropTransport(c);
-    c.state = Disconnected;
-    setTabImage(c, kTabDisconnected);
+    enterState(c, ConnectionState::Disconnected);
     const SiteSettings& s = c.settings;
     if (s.autoReconnect && int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds &&
         s.reconnectDelaySeconds == 0) {
@@ -218,14 +243,14 @@ void closeReceived(LiveConnection& c) {
 
 void tickConnection(LiveConnection& c) {
     SiteSettings& s = c.settings;
-    if (c.state == Connected) {
+    if (c.state() == ConnectionState::Connected) {
         ++c.connectedSeconds;
         ++c.idleCounter;
         if (s.idleSendEnabled && s.idleSeconds > 0 &&
             c.idleCounter % static_cast<unsigned>(s.idleSeconds) == 0)
             sendData(c, notationToBytes(s.idleString)); // empty: nothing goes, the count restarts
         tickPendingSends(c);
-    } else if (c.state == Disconnected && s.autoReconnect &&
+    } else if (c.state() == ConnectionState::Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
         if (reconnectsHeld(c.list)) return;
         if (s.reconnectDelaySeconds > 0)
@@ -262,37 +287,37 @@ LiveConnection::~LiveConnection() {
 void LiveConnection::onResolved() {
     HandlerScope scope(list);
     if (closing) return;
-    if (state == ClosedWhileResolving)
+    if (state() == ConnectionState::ClosedWhileResolving)
         destroy(list, *this); // no connection is attempted
-    else if (state == Resolving)
-        state = Connecting;
+    else if (state() == ConnectionState::Resolving)
+        enterState(*this, ConnectionState::Connecting);
 }
 
 void LiveConnection::onConnected(int error) {
     HandlerScope scope(list);
     if (closing) return;
-    if (state == ClosedWhileResolving) {
+    if (state() == ConnectionState::ClosedWhileResolving) {
         destroy(list, *this); // the look-up failed
         return;
     }
-    if (state != Connecting && state != Resolving) return;
+    if (state() != ConnectionState::Connecting && state() != ConnectionState::Resolving) return;
     onConnect(*this, error);
 }
 
 void LiveConnection::onReceived(const uint8_t* data, size_t size) {
     HandlerScope scope(list);
-    if (closing || state != Connected) return;
+    if (closing || state() != ConnectionState::Connected) return;
     beforeReceive(*this);
     receiveFromHost(*this, data, size);
     // Once per chunk, over all of it: a trigger is answered once however the chunk was split.
     if (!closing && !autoReplies.empty())
         scanAutoReplies(*this, autoReplies, std::string_view(reinterpret_cast<const char*>(data), size),
-                        [this] { return enterText(*this); });
+                        [this] { return enterText(*this, listEvents(list).shiftCtrlState()); });
 }
 
 void LiveConnection::onClosed(int /*error*/) {
     HandlerScope scope(list);
-    if (closing || state != Connected) return;
+    if (closing || state() != ConnectionState::Connected) return;
     closeReceived(*this);
 }
 
@@ -312,20 +337,18 @@ TermConnection* openConnection(ConnectionList& list, std::string address, std::s
     c.port = std::move(port);
     c.settingsPath = std::move(settingsPath);
     c.kind = kind;
-    c.state = Resolving;
-    c.events = list.events;
+    c.events = list.screenEvents;
     if (!loadSettings(list, c.settingsPath, c.settings, c.autoReplies, origin)) return nullptr;
     c.keyMap = acquireKeyMap(list.keyboardDir, keyMapNameOf(c.settings));
 
-    if (c.port.empty()) {
-        c.state = Document;
+    // Not yet the list's: its tab is added with the state's image.
+    enterState(nullptr, c, c.port.empty() ? ConnectionState::Document : ConnectionState::Resolving);
+    if (c.isDocument())
         allocateDocumentScreen(list, c);
-    } else {
+    else
         allocateConnectionScreen(c);
-    }
-    c.tabImage = c.isDocument() ? kTabDocument : kTabConnecting;
     list.connections.push_back(std::move(live));
-    connectionEvents(c).addTab(c);
+    listEvents(list).addTab(c);
     makeCurrent(list, &c);
     if (!c.isDocument()) connect(list, c);
     return &c;
@@ -357,16 +380,18 @@ void connect(ConnectionList& list, TermConnection& term) {
         endpoint->options.emplace_back("origin", origin ? std::string(*origin) : std::string());
     }
     // The transport keeps its own copy of the endpoint; dropping it drops a look-up's result.
-    c.state = Connecting;
-    if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) c.state = Resolving;
+    enterState(c, ConnectionState::Connecting);
+    if (c.transport->connect(*endpoint) == ConnectStart::LookingUp) enterState(c, ConnectionState::Resolving);
 }
 
 void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     LiveConnection* found = findLive(list, &term);
-    if (!found || found->closing || found->reloading || found->state == ClosedWhileResolving) return;
+    if (!found || found->closing || found->reloading ||
+        found->state() == ConnectionState::ClosedWhileResolving)
+        return;
     LiveConnection& c = *found;
     HandlerScope scope(list);
-    if (c.state != Disconnected) {
+    if (c.state() != ConnectionState::Disconnected) {
         openConnection(list, c.address, c.name, c.port, c.settingsPath, origin, c.kind);
         return;
     }
@@ -375,16 +400,16 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     c.reloading = true;
     const bool loaded = loadSettings(list, c.settingsPath, settings, replies, origin);
     c.reloading = false;
-    if (c.closing || c.state != Disconnected) return; // changed while the password was asked for
+    if (c.closing || c.state() != ConnectionState::Disconnected)
+        return; // changed while the password was asked for
     if (!loaded && origin == Origin::Automatic) {
         // The site's replies need the password, which only the user may be asked for.
         c.settings.autoReconnect = 0;
         return;
     }
-    setTabImage(c, kTabConnecting);
+    enterState(c, ConnectionState::Resolving);
     c.connectedSeconds = 0;
     c.pendingSends.clear(); // replies paused in the ended session would answer the new one's prompts
-    c.state = Resolving;
     dropTransport(c);
     eraseInDisplay(c.screen, 2);
     c.settings = std::move(settings);
@@ -392,7 +417,7 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     applyReloadedGeometry(c);
     if (list.currentConnection == &c) {
         updateCaret(c);
-        connectionEvents(c).invalidateAll(c);
+        screenEvents(c).invalidateAll(c);
     }
     connect(list, c);
 }
@@ -400,15 +425,14 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
 void disconnectCurrent(ConnectionList& list) {
     LiveConnection* c = findLive(list, list.currentConnection);
     if (!c || c->closing || c->isDocument()) return;
-    if (c->state == Resolving || c->state == Connecting) {
+    if (c->state() == ConnectionState::Resolving || c->state() == ConnectionState::Connecting) {
         requestTabClose(list, *c);
         return;
     }
     if (c->transport) c->transport->shutdownSending();
     dropTransport(*c);
-    c->state = Disconnected;
     c->settings.autoReconnect = 0;
-    setTabImage(*c, kTabDisconnected);
+    enterState(*c, ConnectionState::Disconnected);
 }
 
 void tick(ConnectionList& list) {
@@ -423,22 +447,22 @@ void tick(ConnectionList& list) {
 
 void makeCurrent(ConnectionList& list, TermConnection* term) {
     LiveConnection* c = findLive(list, term);
-    if (c && (c->closing || c->state == ClosedWhileResolving)) c = nullptr;
+    if (c && (c->closing || c->state() == ConnectionState::ClosedWhileResolving)) c = nullptr;
     list.previousConnection = list.currentConnection; // also when it stays current
     if (c == list.currentConnection) return;
     list.currentConnection = c;
     if (!c) return;
     if (c->isConnected()) setTabImage(*c, kTabConnected);
     updateCaret(*c);
-    connectionEvents(*c).tabSelected(*c);
+    listEvents(list).tabSelected(*c);
 }
 
 void closeConnection(ConnectionList& list, TermConnection& term) {
     LiveConnection* c = findLive(list, &term);
-    if (!c || c->closing || c->state == ClosedWhileResolving) return;
-    if (c->state == Resolving && c->transport) {
+    if (!c || c->closing || c->state() == ConnectionState::ClosedWhileResolving) return;
+    if (c->state() == ConnectionState::Resolving && c->transport) {
         // Freed when the look-up reports.
-        c->state = ClosedWhileResolving;
+        enterState(*c, ConnectionState::ClosedWhileResolving);
         forgetAsCurrent(list, *c);
         return;
     }
@@ -473,10 +497,36 @@ void destroyAllConnections(ConnectionList& list) {
     if (list.handlerDepth == 0) list.connections.clear();
 }
 
-void setTabImage(TermConnection& c, uint8_t image) {
+void enterState(ConnectionList* list, TermConnection& c, ConnectionState state) {
+    c.state_ = state;
+    uint8_t image = c.tabImage;
+    switch (state) {
+    case ConnectionState::Resolving:
+    case ConnectionState::Connecting:
+        image = kTabConnecting;
+        break;
+    case ConnectionState::Connected:
+        image = kTabConnected;
+        break;
+    case ConnectionState::Disconnected:
+        image = kTabDisconnected;
+        break;
+    case ConnectionState::Document:
+        image = kTabDocument;
+        break;
+    case ConnectionState::ClosedWhileResolving: // its tab is gone
+        return;
+    }
+    if (list)
+        setTabImage(*list, c, image);
+    else
+        c.tabImage = image;
+}
+
+void setTabImage(ConnectionList& list, TermConnection& c, uint8_t image) {
     if (c.tabImage == image) return;
     c.tabImage = image;
-    connectionEvents(c).tabImageChanged(c);
+    listEvents(list).tabImageChanged(c);
 }
 
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c) {
@@ -509,11 +559,13 @@ void addRecentConnection(ConnectionList& list, const std::string& entry) {
 }
 
 ptrdiff_t sendText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendText(c, text,
+                    textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 ptrdiff_t sendColoredText(ConnectionList& list, TermConnection& c, std::string_view text) {
-    return sendColoredText(c, text, textSendOptions(optionsOf(list), list.blockPaste));
+    return sendColoredText(
+        c, text, textSendOptions(optionsOf(list), list.blockPaste, listEvents(list).shiftCtrlState()));
 }
 
 } // namespace velmo

@@ -46,7 +46,8 @@ struct ConnectionList {
     NetworkServices* network = nullptr;
     AppOptions* options = nullptr;
     std::string keyboardDir;
-    ConnectionEvents* events = nullptr; // given to every new connection
+    ListEvents* events = nullptr;         // the tab row and histories; null: none
+    ScreenEvents* screenEvents = nullptr; // given to every new connection
     // Asks for the program password while loading protected replies. Used only on paths the user
     // started; timer and socket paths never ask.
     PasswordPrompt passwordPrompt;
@@ -102,7 +103,23 @@ void destroy(ConnectionList& list, TermConnection& c);
 // At exit: every connection, look-ups in progress included, in the same way; no look-up is waited for.
 void destroyAllConnections(ConnectionList& list);
 
-void setTabImage(TermConnection& c, uint8_t image);
+// The one writer of a connection's state: sets it and the tab image that goes with it (connecting,
+// connected, disconnected, document; a tab closed while resolving keeps its image, the tab being gone).
+// The list's events hear of the image when `list` is given; tools, benchmarks, fuzz targets and tests
+// that drive a connection outside any list start it in a state with the short form.
+void enterState(ConnectionList* list, TermConnection& c, ConnectionState state);
+inline void enterState(LiveConnection& c, ConnectionState state) {
+    enterState(&c.list, c, state);
+}
+inline void enterState(TermConnection& c, ConnectionState state) {
+    enterState(nullptr, c, state);
+}
+// The marks a tab shows without a change of state (new data, bell, and their clearing); the list's
+// events hear of a change.
+void setTabImage(ConnectionList& list, TermConnection& c, uint8_t image);
+inline void setTabImage(LiveConnection& c, uint8_t image) {
+    setTabImage(c.list, c, image);
+}
 // The list's entry of a connection, or null when it is not (or no longer) in the list.
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 

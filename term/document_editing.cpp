@@ -38,7 +38,7 @@ void cursorLineChanged(TermConnection& c) {
     if (b.cursorY == b.viewTop + b.rows)
         scrollView(c, 1);
     else if (isCurrentConnection(c))
-        connectionEvents(c).invalidateAll(c);
+        screenEvents(c).invalidateAll(c);
 }
 
 // documentNewLine; false (and nothing changed) when a full document cannot take another line.
@@ -84,7 +84,7 @@ void insertBlankLineAbove(TermConnection& c) {
     if (b.cursorY >= b.viewTop + b.rows)
         scrollView(c, 1);
     else if (isCurrentConnection(c))
-        connectionEvents(c).invalidateAll(c);
+        screenEvents(c).invalidateAll(c);
 }
 
 void splitLine(TermConnection& c) {
@@ -106,7 +106,7 @@ bool growDocument(TermConnection& c) {
     growDocument(b);
     if (b.scrollbackLines == before) return false;
     c.settings.scrollbackLines = b.scrollbackLines;
-    if (isCurrentConnection(c)) connectionEvents(c).bufferResized(c);
+    if (isCurrentConnection(c)) screenEvents(c).bufferResized(c);
     return true;
 }
 
@@ -151,7 +151,7 @@ void joinWithPreviousLine(TermConnection& c) {
         if (b.cursorY < b.viewTop)
             scrollView(c, -1);
         else if (isCurrentConnection(c))
-            connectionEvents(c).invalidateAll(c);
+            screenEvents(c).invalidateAll(c);
         return;
     }
     std::memcpy(up.chars() + x, low.chars(), static_cast<size_t>(room));

@@ -59,19 +59,30 @@ inline void widenDirtyRange(LineRef l, int first, int last) {
     if (t > l.dirtyLast()) l.dirtyLast() = t;
 }
 
-// Pieces of text between colour changes are short: a plain loop beats a library call for them.
-inline void copyCells(LineRef l, int x, const uint8_t* from, int n, uint8_t attr) {
+// Pieces of text between colour changes are short and of every length: one blend of 16 bytes each for the
+// cells and the attributes takes them without a loop whose end is mispredicted. The bytes past the piece
+// are written back as they were; they still lie in the line's block (attrs end 5 bytes before it does).
+inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd, int n, uint8_t attr) {
     uint8_t* chars = l.chars() + x;
     uint8_t* attrs = l.attrs() + x;
-    if (n >= 16) {
-        std::memcpy(chars, from, static_cast<size_t>(n));
-        std::memset(attrs, attr, static_cast<size_t>(n));
+#if defined(__SSE2__)
+    if (n <= 16 && fromEnd - from >= 16 && x + 11 <= l.columns()) {
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i piece = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
+        auto blend = [&](uint8_t* to, __m128i value) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                             _mm_or_si128(_mm_and_si128(piece, value), _mm_andnot_si128(piece, old)));
+        };
+        blend(chars, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        blend(attrs, _mm_set1_epi8(static_cast<char>(attr)));
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        chars[i] = from[i];
-        attrs[i] = attr;
-    }
+#else
+    (void)fromEnd;
+#endif
+    std::memcpy(chars, from, static_cast<size_t>(n));
+    std::memset(attrs, attr, static_cast<size_t>(n));
 }
 
 // The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
@@ -108,7 +119,7 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         // The common case: the whole run fits on the cursor line.
         const int n = static_cast<int>(q - p);
         LineRef l = b.line(b.cursorY);
-        copyCells(l, x, p, n, b.attr);
+        copyCells(l, x, p, end, n, b.attr);
         widenDirtyRange(l, x, x + n - 1);
         b.cursorX = x + n;
         return q;
@@ -124,7 +135,7 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         const int x = b.cursorX;
         const int n = static_cast<int>(std::min<ptrdiff_t>(q - p, b.columns - x));
         LineRef l = b.line(b.cursorY);
-        copyCells(l, x, p, n, b.attr);
+        copyCells(l, x, p, end, n, b.attr);
         widenDirtyRange(l, x, x + n - 1);
         noteDirtyLine(b, b.cursorY);
         b.cursorX = x + n;
@@ -154,7 +165,7 @@ void dispatchEscape(TermConnection& c, uint8_t ch) {
         break;
     case 'D':
         scrollRegionUp(b);
-        if (isCurrentConnection(c)) connectionEvents(c).invalidateAll(c);
+        if (isCurrentConnection(c)) screenEvents(c).invalidateAll(c);
         break;
     case 'M':
         scrollRegionDown(b);
@@ -179,12 +190,6 @@ const uint8_t* collectEscape(TermConnection& c, const uint8_t* p, const uint8_t*
         }
         s.bytes[0] = '[';
         s.length = 1;
-    } else if (s.bytes[0] != '[') {
-        // The buffer holds a telnet command that local echo interrupted: this byte ends the escape.
-        if (*p == kIac) return p;
-        s.inEscape = false;
-        dispatchEscape(c, *p);
-        return p + 1;
     }
 
     int length = s.length;
@@ -218,7 +223,6 @@ const uint8_t* escapeInRun(TermConnection& c, const uint8_t* p, const uint8_t* e
         if (ch == '[') {
             // '[', the parameters and the final byte must fit in the buffer's kSequenceMaxBytes.
             const uint8_t* limit = p + std::min<ptrdiff_t>(end - p, kSequenceMaxBytes);
-            if (const uint8_t* after = rememberedSgr(c.screen, p + 1, limit)) return after;
             if (const uint8_t* after = controlSequenceInRun(c, p + 1, limit)) return after;
         } else if (ch != kEsc && ch != kIac) {
             dispatchEscape(c, ch);
@@ -233,7 +237,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
     ScreenBuffer& b = c.screen;
     switch (ch) {
     case kBel:
-        connectionEvents(c).bell(c);
+        screenEvents(c).bell(c);
         break;
     case kBs:
         backspace(c, 1);
@@ -283,6 +287,13 @@ const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t*
     }
     refreshAfterRun(c);
     return p;
+}
+
+bool sequenceTakesIac(TermConnection& c) {
+    SequenceCollector& s = c.sequence;
+    if (s.length == 0) return false;
+    appendSequenceByte(s, kIac);
+    return true;
 }
 
 } // namespace velmo

@@ -20,6 +20,11 @@ enum class RunSource : uint8_t {
 const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t* end,
                          RunSource source = RunSource::Received);
 
+// A 0xFF the telnet layer meets while an escape sequence is being collected is one of its parameter
+// bytes: it is stored (or counted as dropped) and true returned. False when no sequence is being
+// collected: the 0xFF starts a telnet command.
+bool sequenceTakesIac(TermConnection& c);
+
 // Caret placement, link flags and repaint of dirty ranges (run after every interpret()).
 void refreshAfterRun(TermConnection& c);
 void updateCaret(TermConnection& c);

@@ -4,6 +4,7 @@
 #include "term/interpreter_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -190,85 +191,7 @@ bool isFinal(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
-// ANSI art repeats a few SGR sequences over and over. Without SGR 7 (which swaps the colour fields)
-// every SGR sequence maps attr to (attr & keep) | set, and reverse video either stays or ends; which
-// keep, set and ending depends on the parameter text and on whether reverse video is on at the start, not
-// on attr. So the outcome is remembered per parameter text of up to 8 bytes.
-struct SgrMemo {
-    uint64_t text = 0; // the parameter bytes, zero beyond length
-    uint8_t length = 0;
-    uint8_t reversedBefore = 0;
-    uint8_t keep = 0xFF, set = 0, reversedAfter = 0;
-    bool valid = false;
-};
-
-constexpr int kSgrMemoSlots = 256;
-
-// A pure function's memo, so one per thread serves every connection.
-thread_local SgrMemo sgrMemo[kSgrMemoSlots];
-
-// keep, set and the reverse flag after the pieces of `p` .. `end`, starting from reverseVideo =
-// `reversed`; false when a piece is 7.
-bool sgrEffectOf(const uint8_t* p, const uint8_t* end, uint8_t reversed, SgrMemo& m) {
-    uint8_t keep = 0xFF, set = 0;
-    for (;;) {
-        const int n = parseParameter(p, end);
-        if (n == 7) return false;
-        if (static_cast<unsigned>(n) < 48) {
-            const SgrEffect e = kSgr.effect[reversed != 0][n];
-            keep &= e.keep;
-            set = static_cast<uint8_t>((set & e.keep) | e.set);
-            reversed &= e.keepReverse;
-        }
-        if (p == end) break;
-        ++p;
-    }
-    m.keep = keep;
-    m.set = set;
-    m.reversedAfter = reversed;
-    return true;
-}
-
 } // namespace
-
-const uint8_t* rememberedSgr(ScreenBuffer& b, const uint8_t* params, const uint8_t* limit) {
-#if defined(__SSE2__)
-    if (limit - params < 16) return nullptr;
-    // Parameter bytes are all below 0x40; the first byte at or above it must be the final 'm'.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
-    const auto high =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
-    if (!high) return nullptr;
-    const int length = __builtin_ctz(high);
-    if (length > 8 || params[length] != 'm') return nullptr;
-    uint64_t text;
-    std::memcpy(&text, params, 8);
-    if (length < 8) text &= (uint64_t{1} << (8 * length)) - 1;
-    const uint8_t reversed = b.reverseVideo;
-    const uint64_t h =
-        (text ^ (uint64_t{static_cast<uint8_t>(length)} << 56) ^ (uint64_t{reversed != 0} << 60)) *
-        0x9E3779B97F4A7C15ull;
-    SgrMemo& m = sgrMemo[h >> 56];
-    if (!m.valid || m.text != text || m.length != length || m.reversedBefore != reversed) {
-        if (!sgrEffectOf(params, params + length, reversed, m)) {
-            m.valid = false;
-            return nullptr; // SGR 7: the plain way
-        }
-        m.text = text;
-        m.length = static_cast<uint8_t>(length);
-        m.reversedBefore = reversed;
-        m.valid = true;
-    }
-    b.attr = static_cast<uint8_t>((b.attr & m.keep) | m.set);
-    b.reverseVideo = m.reversedAfter;
-    return params + length + 1;
-#else
-    (void)b;
-    (void)params;
-    (void)limit;
-    return nullptr;
-#endif
-}
 
 void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t* end, uint8_t final) {
     ScreenBuffer& b = c.screen;
@@ -294,7 +217,85 @@ void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t*
     dispatchFinal(c, final, p1, p2);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The SGR effects without reverse video, for every piece of up to two digits (those past 47 do nothing).
+constexpr auto kPlainSgr = [] {
+    std::array<SgrEffect, 100> t{};
+    for (int n = 0; n < 100; ++n) t[static_cast<size_t>(n)] = n < 48 ? kSgr.effect[0][n] : SgrEffect{0xFF, 0};
+    return t;
+}();
+
+// Nearly every sequence hosts send is digits and ';' in pieces of at most two digits, final byte included
+// in 16 bytes. Such a sequence is read with a few block compares: the pieces end at the ';' marks, and only
+// the loop over them is left, with no branch on how long each is. Anything else: null, nothing done.
+inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* params) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
+    const auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
+    if (!high) return nullptr;
+    const int length = __builtin_ctz(high);
+    const uint8_t final = params[length];
+    if (!isFinal(final)) return nullptr;
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const auto digits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+    const auto semicolons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+    const unsigned before = (1u << length) - 1;
+    if (((digits | semicolons) & before) != before) return nullptr;
+    if (digits & (digits >> 1) & (digits >> 2) & before) return nullptr; // a piece of three digits or more
+
+    const unsigned ends = (semicolons & before) | (1u << length);
+    auto eachPiece = [&](auto&& use) {
+        int start = 0;
+        for (unsigned e = ends; e; e &= e - 1) {
+            const int end = __builtin_ctz(e), size = end - start;
+            const int d0 = params[start] - '0', d1 = params[start + (size > 1)] - '0'; // within the block
+            int n = size > 0 ? d0 : 0;
+            use(size > 1 ? n * 10 + d1 : n);
+            start = end + 1;
+        }
+    };
+    ScreenBuffer& b = c.screen;
+    if (final != 'm') {
+        int first[2] = {0, 0}, pieces = 0;
+        eachPiece([&](int n) {
+            if (pieces < 2) first[pieces++] = n;
+        });
+        dispatchFinal(c, final, first[0], first[1]);
+        return params + length + 1;
+    }
+    // Without reverse video and SGR 7 no piece depends on the one before: one table, nothing carried.
+    uint8_t attr = b.attr;
+    if (b.reverseVideo == 0) {
+        bool reverses = false;
+        eachPiece([&](int n) {
+            reverses |= n == 7;
+            const SgrEffect e = kPlainSgr[static_cast<size_t>(n)];
+            attr = static_cast<uint8_t>((attr & e.keep) | e.set);
+        });
+        if (!reverses) {
+            b.attr = attr;
+            return params + length + 1;
+        }
+        attr = b.attr;
+    }
+    uint8_t reverseVideo = b.reverseVideo;
+    eachPiece([&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
+    b.attr = attr;
+    b.reverseVideo = reverseVideo;
+    return params + length + 1;
+}
+#endif
+
+} // namespace
+
 const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit) {
+#if defined(__SSE2__)
+    if (limit - params >= 16)
+        if (const uint8_t* after = shortSequenceInRun(c, params)) return after;
+#endif
     // Hosts send digits and ';' only, nearly always: those are converted in the same pass that looks for
     // the final byte, SGR acting on copies that are kept only if the final byte is 'm'.
     ScreenBuffer& b = c.screen;

@@ -32,7 +32,7 @@ int inLine(const ScreenBuffer& b, int64_t x) {
 } // namespace
 
 void updateCaret(TermConnection& c) {
-    ConnectionEvents& events = connectionEvents(c);
+    ScreenEvents& events = screenEvents(c);
     if (!events.isCurrent(c)) return;
     const ScreenBuffer& b = c.screen;
     const int row = b.cursorY - (c.isDocument() ? b.viewTop : b.firstScreenLine) + 1;
@@ -96,14 +96,14 @@ void scrollView(TermConnection& c, int lines) {
     b.viewTop = top;
     if (!isCurrentConnection(c)) return;
     if (c.isDocument()) updateCaret(c);
-    connectionEvents(c).viewScrolled(c);
+    screenEvents(c).viewScrolled(c);
 }
 
 namespace {
 
 // One column either side of a line's marks, for glyphs that spill over; erasing to the end marks
 // `columns` already, and the window is never asked for more than `columns`.
-void invalidateDirtyCells(ConnectionEvents& events, TermConnection& c, int row, LineRef l) {
+void invalidateDirtyCells(ScreenEvents& events, TermConnection& c, int row, LineRef l) {
     events.invalidateCells(c, row, l.dirtyFirst() - 1, std::min(l.dirtyLast() + 1, c.screen.columns));
 }
 
@@ -111,7 +111,7 @@ void invalidateDirtyCells(ConnectionEvents& events, TermConnection& c, int row, 
 // key costs the same in a document of any length. A change marks the document modified.
 void refreshDocument(TermConnection& c) {
     ScreenBuffer& b = c.screen;
-    ConnectionEvents& events = connectionEvents(c);
+    ScreenEvents& events = screenEvents(c);
     updateCaret(c);
     const int from = std::max(b.dirtyLinesFrom, 0), to = std::min(b.dirtyLinesTo, b.scrollbackLines - 1);
     for (int i = from; i <= to; ++i) {
@@ -143,7 +143,7 @@ void refreshAfterRun(TermConnection& c) {
         refreshDocument(c);
         return;
     }
-    ConnectionEvents& events = connectionEvents(c);
+    ScreenEvents& events = screenEvents(c);
     updateCaret(c);
 
     const int firstShown = std::clamp(b.viewTop, 0, b.scrollbackLines - 1);

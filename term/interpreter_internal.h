@@ -17,7 +17,7 @@ inline constexpr uint8_t kIac = 0xFF;
 inline constexpr int kSequenceMaxBytes = kSequenceBufferSize - 1;
 
 inline bool isCurrentConnection(TermConnection& c) {
-    return connectionEvents(c).isCurrent(c);
+    return screenEvents(c).isCurrent(c);
 }
 
 // Appends one byte to the sequence being collected, or notes that it was dropped.
@@ -42,10 +42,6 @@ void dispatchControlSequence(TermConnection& c, const uint8_t* params, const uin
 // before `limit`. Returns the position after the final byte, or null (nothing done) when there is none
 // before `limit` or a 0xFF comes first.
 const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit);
-// The quick way for the SGR sequences ANSI art repeats (at most 8 parameter bytes, no SGR 7), tried first:
-// returns the position after the final 'm', or null (nothing done) for any other sequence.
-const uint8_t* rememberedSgr(ScreenBuffer& b, const uint8_t* params, const uint8_t* limit);
-
 // CR in a document: new line, blank line above, or split (insert mode decides).
 void documentCarriageReturn(TermConnection& c);
 // BS at column 0 of a document line below the first: joins it to the previous line.

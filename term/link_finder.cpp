@@ -1,6 +1,9 @@
 #include "term/link_finder.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 namespace {
@@ -35,6 +38,30 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i])) return false;
     return true;
+}
+
+// Whether the cells may hold a link at all: a "://" (no Big5 byte is ':' or '/'), or an '@' after an ASCII
+// link byte (an '@' that is a Big5 trail byte follows a lead byte of 0x81 or above). Most lines of host text
+// have neither, and are passed over at block speed; the others are searched the full way.
+bool mayHoldLink(const uint8_t* chars, int columns) {
+    auto candidateAt = [&](int i) {
+        if (chars[i] == ':') return i + 2 < columns && chars[i + 1] == '/' && chars[i + 2] == '/';
+        return i > 0 && chars[i - 1] < 0x80 && isLinkByte(chars[i - 1]);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i colon = _mm_set1_epi8(':'), at = _mm_set1_epi8('@');
+    for (; columns - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        auto marks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, at))));
+        for (; marks; marks &= marks - 1)
+            if (candidateAt(i + __builtin_ctz(marks))) return true;
+    }
+#endif
+    for (; i < columns; ++i)
+        if ((chars[i] == ':' || chars[i] == '@') && candidateAt(i)) return true;
+    return false;
 }
 
 } // namespace
@@ -114,7 +141,7 @@ int linkTypeOf(std::string_view link, const LinkTypeTable& types) {
 }
 
 bool lineHasLink(const uint8_t* chars, int columns, const LinkTypeTable& types) {
-    if (!chars || columns <= 0) return false;
+    if (!chars || columns <= 0 || !mayHoldLink(chars, columns)) return false;
     return findLink(std::string_view(reinterpret_cast<const char*>(chars), static_cast<size_t>(columns)),
                     types)
         .has_value();

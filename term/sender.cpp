@@ -79,18 +79,19 @@ void echoLocally(TermConnection& c, const uint8_t* data, size_t size) {
     if (size) interpret(c, data, data + size, RunSource::LocalEcho);
 }
 
-std::string enterText(TermConnection& c) {
-    const uint8_t held = connectionEvents(c).shiftCtrlState() & (kModShift | kModCtrl);
+std::string enterText(const TermConnection& c, uint8_t shiftCtrl) {
+    const uint8_t held = shiftCtrl & (kModShift | kModCtrl);
     if (auto mapped = findKeyMapping(c.keyMap, kEnterKey, held)) return std::string(*mapped);
     return "\r";
 }
 
-TextSendOptions textSendOptions(const AppOptions& options, bool blockPaste) {
+TextSendOptions textSendOptions(const AppOptions& options, bool blockPaste, uint8_t shiftCtrl) {
     TextSendOptions o;
     o.wrap = options.defaultSite.pasteWrapEnabled != 0;
     o.wrapColumn = static_cast<int>(std::min<uint32_t>(options.defaultSite.pasteWrapColumn, 0x7FFFFFFF));
     o.documentColumns = usableAnsiEditorColumns(options);
     o.blockPaste = blockPaste;
+    o.shiftCtrl = shiftCtrl;
     return o;
 }
 
@@ -130,7 +131,7 @@ std::string withCrLfLineEnds(std::string_view text) {
 }
 
 ptrdiff_t sendText(TermConnection& c, std::string_view text, const TextSendOptions& options) {
-    const std::string enter = enterText(c);
+    const std::string enter = enterText(c, options.shiftCtrl);
     if (c.isDocument()) {
         if (options.blockPaste) {
             sendBlockToDocument(c, text);

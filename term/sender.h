@@ -24,9 +24,9 @@ inline size_t sendData(TermConnection& c, std::string_view bytes) {
 // The bytes typed, shown on this connection's screen without being sent.
 void echoLocally(TermConnection& c, const uint8_t* data, size_t size);
 
-// What a line break of sent text becomes: the key map's Enter entry for the Shift/Ctrl state held now
-// (entries that need the keypad bit never match), else CR.
-std::string enterText(TermConnection& c);
+// What a line break of sent text becomes: the key map's Enter entry for `shiftCtrl` (kModShift and kModCtrl
+// as held now; entries that need the keypad bit never match), else CR.
+std::string enterText(const TermConnection& c, uint8_t shiftCtrl);
 
 // How pasted text is laid out; taken from the program's options, not from the connection's copy.
 struct TextSendOptions {
@@ -34,8 +34,9 @@ struct TextSendOptions {
     int wrapColumn = 78;      // terminal connections (defaultSite.pasteWrapColumn)
     int documentColumns = 80; // documents (ansiEditorColumns)
     bool blockPaste = false;  // the clipboard holds a rectangular block
+    uint8_t shiftCtrl = 0;    // the held keys that pick the Enter entry (enterText)
 };
-TextSendOptions textSendOptions(const AppOptions& options, bool blockPaste);
+TextSendOptions textSendOptions(const AppOptions& options, bool blockPaste, uint8_t shiftCtrl);
 
 // Breaks text into lines of at most `column` columns at word boundaries (a Big5 character counts two);
 // CR LF in the text becomes `lineBreak`. A word longer than the column stays whole on its own line.

@@ -1,9 +1,8 @@
-// Telnet commands in received data: collected in the connection's sequence buffer, answered with a
-// fixed policy; everything else is handed to the interpreter.
+// Telnet commands in received data: collected in the connection's telnet command buffer, answered with
+// a fixed policy; everything else is handed to the interpreter.
 #include "term/telnet.h"
 
 #include "term/interpreter.h"
-#include "term/interpreter_internal.h"
 #include "term/sender.h"
 
 #include <string>
@@ -11,7 +10,7 @@
 namespace velmo {
 namespace {
 
-constexpr uint8_t kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
+constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
 constexpr uint8_t kOptionEcho = 1, kOptionSuppressGoAhead = 3, kOptionTerminalType = 24, kOptionNaws = 31;
 constexpr uint8_t kSubIs = 0, kSubSend = 1;
 
@@ -60,24 +59,21 @@ void answer(TermConnection& c, const uint8_t* command, int length) {
 } // namespace
 
 void processReceivedChunk(TermConnection& c, const uint8_t* data, size_t size) {
-    SequenceCollector& s = c.sequence;
+    TelnetCommandCollector& t = c.telnetCommand;
     const uint8_t* p = data;
     const uint8_t* end = data + size;
     while (p < end) {
         const uint8_t b = *p;
-        if (s.bytes[0] == kIac) {
-            appendSequenceByte(s, b);
+        if (t.length > 0) {
+            if (t.length < kTelnetCommandBufferSize) t.bytes[t.length++] = b;
             // Every command but SB is three bytes; a subnegotiation runs until SE, stored or not.
-            if ((s.length == 3 && s.bytes[1] != kSb) || b == kSe) {
-                answer(c, s.bytes, s.length);
-                emptySequence(s);
+            if ((t.length == 3 && t.bytes[1] != kSb) || b == kSe) {
+                answer(c, t.bytes, t.length);
+                t.length = 0;
             }
             ++p;
         } else if (b == kIac) {
-            if (s.length == 0)
-                s.bytes[s.length++] = kIac;
-            else
-                appendSequenceByte(s, kIac); // inside an escape sequence it is a parameter byte
+            if (!sequenceTakesIac(c)) t.bytes[t.length++] = kIac; // else a parameter byte of the sequence
             ++p;
         } else {
             p = interpret(c, p, end, RunSource::Received);

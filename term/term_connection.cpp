@@ -4,8 +4,8 @@
 
 namespace velmo {
 
-ConnectionEvents& connectionEvents(TermConnection& c) {
-    static ConnectionEvents none;
+ScreenEvents& screenEvents(TermConnection& c) {
+    static ScreenEvents none;
     return c.events ? *c.events : none;
 }
 
@@ -28,7 +28,7 @@ void resizeConnectionScreen(TermConnection& c, int lineCount, int columns, int r
     c.settings.rows = static_cast<uint16_t>(c.screen.rows);
     c.settings.scrollbackLines = c.screen.scrollbackLines;
     if (c.transport) c.transport->resize(c.screen.columns, c.screen.rows);
-    connectionEvents(c).bufferResized(c);
+    screenEvents(c).bufferResized(c);
 }
 
 } // namespace velmo

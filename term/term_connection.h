@@ -4,9 +4,10 @@
 
 #include "common/big5_codec.h"
 #include "sites/site_settings.h"
-#include "term/connection_events.h"
 #include "term/endpoint.h"
+#include "term/list_events.h"
 #include "term/screen_buffer.h"
+#include "term/screen_events.h"
 #include "term/transport.h"
 
 #include <cstdint>
@@ -16,24 +17,35 @@
 namespace velmo {
 
 struct KeyMap;
+struct ConnectionList;
 
-enum ConnectionState : uint8_t {
-    Connected = 1,
-    Connecting = 2,
-    Disconnected = 4,
-    Resolving = 8,
-    ClosedWhileResolving = 16,
-    Document = 32,
+// Exactly one at a time; the transitions are listed at the top of term/connection_list.cpp.
+enum class ConnectionState : uint8_t {
+    Resolving,  // created or reconnecting; the host is being looked up, or connect is not yet issued
+    Connecting, // connect issued, waiting for its outcome
+    Connected,
+    Disconnected,         // connect failed, the host closed, or the user disconnected
+    ClosedWhileResolving, // the tab was closed during the look-up; freed when the look-up reports
+    Document,             // an ANSI-editor page; never has a transport
 };
 
 inline constexpr int kSequenceBufferSize = 64; // 63 bytes and a terminating 0
 
-// Escape sequences and telnet commands being collected; survives between receive calls.
+// The escape sequence being collected (from its '['); survives between receive calls.
 struct SequenceCollector {
     bool inEscape = false;
-    uint8_t bytes[kSequenceBufferSize] = {}; // bytes[0] == 0: nothing collected; 0xFF: a telnet command
-    int length = 0;
+    uint8_t bytes[kSequenceBufferSize] = {};
+    int length = 0;          // 0: nothing collected
     bool overflowed = false; // bytes were dropped; a control sequence that lost its final byte is ignored
+};
+
+inline constexpr int kTelnetCommandBufferSize = 64;
+
+// The telnet command being collected (IAC first); survives between receive calls. A subnegotiation
+// longer than the buffer keeps its start, which is all the answer reads.
+struct TelnetCommandCollector {
+    uint8_t bytes[kTelnetCommandBufferSize] = {};
+    int length = 0; // 0: none in progress
 };
 
 // A reply text waiting behind a #p pause.
@@ -48,13 +60,13 @@ struct TermConnection {
     std::string port = "23";
     TransportKind kind = TransportKind::Telnet;
     std::string settingsPath;
-    uint8_t state = Resolving;
     SiteSettings settings;
     KeyMap* keyMap = nullptr;          // held (sites/keymap.h) while the connection lives; null: none
-    uint8_t tabImage = kTabConnecting; // see connection_events.h; the frame shows it
+    uint8_t tabImage = kTabConnecting; // see list_events.h; the frame shows it
 
     ScreenBuffer screen;
     SequenceCollector sequence;
+    TelnetCommandCollector telnetCommand;
 
     // Selection (normalised by its users before every use).
     int selStartX = 0, selStartY = 0, selEndX = 0, selEndY = 0;
@@ -67,11 +79,17 @@ struct TermConnection {
     unsigned idleCounter = 0;
     std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h
 
-    ConnectionEvents* events = nullptr; // never null once opened; see connectionEvents()
-    Transport* transport = nullptr;     // null while there is no socket
+    ScreenEvents* events = nullptr; // this connection's screen; null: none (see screenEvents())
+    Transport* transport = nullptr; // null while there is no socket
 
-    bool isDocument() const { return (state & Document) != 0; }
-    bool isConnected() const { return (state & Connected) != 0; }
+    ConnectionState state() const { return state_; }
+    bool isDocument() const { return state_ == ConnectionState::Document; }
+    bool isConnected() const { return state_ == ConnectionState::Connected; }
+
+private:
+    ConnectionState state_ = ConnectionState::Resolving;
+    friend void enterState(ConnectionList* list, TermConnection& c,
+                           ConnectionState state); // term/connection_list.h
 };
 
 // The code table of the connection's host (settings.encoding, from the site when it opened): how its cells
@@ -80,8 +98,8 @@ inline const Big5Table& connectionTable(const TermConnection& c) {
     return tableFor(c.settings.encoding);
 }
 
-// The events sink of a connection, or a shared do-nothing one.
-ConnectionEvents& connectionEvents(TermConnection& c);
+// The screen events of a connection, or a shared do-nothing one.
+ScreenEvents& screenEvents(TermConnection& c);
 
 // Sizes the screen from the connection's settings (clamped into range) and allocates it.
 void allocateConnectionScreen(TermConnection& c);

@@ -1,10 +1,10 @@
-// velmo-replay: feeds byte streams through one connection's telnet layer and interpreter, as received
-// data would go, then prints the screen. Used for regression fixtures and throughput measurements.
+// velmo-replay: feeds byte streams to a live telnet connection as its transport would deliver them (the
+// protocol stage, the interpreter with its refresh step and line marking, the automatic-reply scan), then
+// prints the screen. Used for regression fixtures and throughput measurements of that whole path.
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
+#include "term/handfed_network.h"
 #include "term/interpreter.h"
-#include "term/telnet.h"
-#include "term/term_connection.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,15 +17,6 @@
 namespace {
 
 using namespace velmo;
-
-struct RecordingTransport : Transport {
-    std::string sent;
-    bool record = true;
-    size_t send(const uint8_t* data, size_t size) override {
-        if (record) sent.append(reinterpret_cast<const char*>(data), size);
-        return size;
-    }
-};
 
 struct Options {
     int columns = 80, rows = 24, scrollback = 72;
@@ -51,15 +42,15 @@ bool parseNumber(const char* text, long& out) {
     return true;
 }
 
-void feed(TermConnection& c, const std::string& data, bool raw) {
+void feed(HandFedNetwork& network, TermConnection& c, const std::string& data, bool raw) {
+    if (!raw) {
+        deliver(network, data);
+        return;
+    }
     uint8_t buffer[kReceiveBufferSize]; // as a transport's receive buffer
     for (size_t at = 0; at < data.size(); at += kReceiveBufferSize) {
         size_t n = std::min(kReceiveBufferSize, data.size() - at);
         std::memcpy(buffer, data.data() + at, n);
-        if (!raw) {
-            processReceivedChunk(c, buffer, n);
-            continue;
-        }
         const uint8_t* p = buffer;
         const uint8_t* end = buffer + n;
         while (p < end) {
@@ -132,26 +123,35 @@ int main(int argc, char** argv) {
         inputs.push_back(std::move(*data));
     }
 
-    TermConnection c;
-    RecordingTransport transport;
-    c.name = "replay";
-    c.state = Connected;
-    c.settings.columns = static_cast<uint16_t>(std::min(o.columns, 65535));
-    c.settings.rows = static_cast<uint16_t>(std::min(o.rows, 65535));
-    c.settings.scrollbackLines = o.scrollback;
-    c.settings.autoWrap = o.autoWrap ? 1 : 0;
-    c.settings.terminalType = o.terminalType;
-    c.settings.encoding = o.encoding;
-    c.transport = &transport;
-    allocateConnectionScreen(c);
+    AppOptions options;
+    applyResetOptions(options);
+    SiteSettings& site = options.defaultSite;
+    site.columns = static_cast<uint16_t>(std::min(o.columns, 65535));
+    site.rows = static_cast<uint16_t>(std::min(o.rows, 65535));
+    site.scrollbackLines = o.scrollback;
+    site.autoWrap = o.autoWrap ? 1 : 0;
+    site.terminalType = o.terminalType;
+    site.encoding = o.encoding;
+    ConnectionList list;
+    HandFedNetwork network;
+    UnpaintedWindow window(list, options);
+    list.options = &options;
+    list.network = &network;
+    list.screenEvents = &window;
+    LiveConnection* live = openHandFedConnection(list);
+    if (!live) {
+        std::fprintf(stderr, "velmo-replay: the connection did not open\n");
+        return 2;
+    }
+    TermConnection& c = *live;
 
     if (o.repeat > 0) {
-        transport.record = false;
+        network.keepSent = false;
         size_t total = 0;
         auto start = std::chrono::steady_clock::now();
         for (long k = 0; k < o.repeat; ++k) {
             for (const std::string& data : inputs) {
-                feed(c, data, o.raw);
+                feed(network, c, data, o.raw);
                 total += data.size();
             }
         }
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    for (const std::string& data : inputs) feed(c, data, o.raw);
+    for (const std::string& data : inputs) feed(network, c, data, o.raw);
 
     const ScreenBuffer& b = c.screen;
     std::string out;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     }
     if (o.sent) {
         out += "sent:";
-        for (unsigned char ch : transport.sent) out += " " + hex2(ch);
+        for (unsigned char ch : network.sent) out += " " + hex2(ch);
         out += '\n';
     }
     out +=

@@ -1,4 +1,4 @@
-// The find dialog of command 57636: modeless, find only, with the whole-words box relabelled
+// The find dialog of cmd::Find: modeless, find only, with the whole-words box relabelled
 // "尋找整個緩衝區(&B)" (search the whole buffer rather than the live screen).
 #pragma once
 

@@ -125,7 +125,7 @@ void mappedKey(TermConnection& c, const AppOptions& options, uint16_t code, std:
         sendOnce(c, mapped);
         return;
     case vk::Return:
-        if (c.state == Disconnected && options.enterReconnects) {
+        if (c.state() == ConnectionState::Disconnected && options.enterReconnects) {
             if (actions.reconnect) actions.reconnect(c);
             return;
         }

@@ -25,7 +25,7 @@ struct KeyState {
 struct KeyActions {
     std::function<void(TermConnection&)> reconnect; // Enter on a disconnected tab
     std::function<void()> openLastConnection;       // command 8023: Enter with no tab open
-    std::function<void()> toggleInsertMode;         // command 32803: Insert in a document
+    std::function<void()> toggleInsertMode;         // cmd::InsertMode: Insert in a document
     std::function<void(ScrollCode)> scrollView;     // Page Up / Page Down in a document
 };
 
@@ -47,10 +47,10 @@ void inputMethodCharacter(TermConnection* c, uint16_t code);
 // then one inputMethodCharacter per character.
 void inputMethodText(TermConnection* c, std::u32string_view text);
 
-// Commands 32810 and 32809: ESC [ C and ESC [ D, no echo, no double-byte rule.
+// cmd::CursorRight and cmd::CursorLeft: ESC [ C and ESC [ D, no echo, no double-byte rule.
 void sendCursorRight(TermConnection* c);
 void sendCursorLeft(TermConnection* c);
-// Command 32811: Backspace in a document, else the key map's Backspace for the Shift/Ctrl held.
+// cmd::Backspace: Backspace in a document, else the key map's Backspace for the Shift/Ctrl held.
 void sendMappedBackspace(TermConnection* c, bool shift, bool ctrl);
 
 // The character bytes a key produces, as Windows' key translation makes them: Ctrl with a letter or

@@ -4,6 +4,7 @@
 #include "platform/desktop_capture.h"
 #include "platform/qt_text.h"
 #include "platform/virtual_keys.h"
+#include "sites/keymap.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/selection.h"
@@ -565,6 +566,12 @@ void TermView::sendCursorRight() {
 
 void TermView::sendCursorLeft() {
     velmo::sendCursorLeft(connection());
+}
+
+uint8_t TermView::heldShiftCtrl() {
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return static_cast<uint8_t>(((m & Qt::ShiftModifier) ? kModShift : 0) |
+                                ((m & Qt::ControlModifier) ? kModCtrl : 0));
 }
 
 void TermView::sendMappedBackspace() {

@@ -1,7 +1,7 @@
 // TermView: the one terminal window. It shows the current connection (or nothing), owns the cell
 // metrics, the font, the caret, the blink phase and the scroll bar, and turns keys into bytes for the
-// connection. The engine reaches it through the frame's ConnectionEvents, which forwards each call to
-// the public method of the same name.
+// connection. The engine reaches it through TermViewEvents (view/view_events.h), which hands each screen
+// event to the public method of the same name.
 #pragma once
 
 #include "common/big5_codec.h"
@@ -58,10 +58,10 @@ struct ViewHooks {
     std::function<void(const QString& text)> showMessage;
 };
 
-// Commands 32888-32891: what the selected text is opened as.
+// cmd::OpenSelection-cmd::OpenSelectionFtp: what the selected text is opened as.
 enum class OpenSelectionAs : uint8_t { Text, Http, Address, Ftp };
 
-// Text files sent by command 32779 are read whole; larger ones are refused with a message.
+// Text files sent by cmd::SendTextFile are read whole; larger ones are refused with a message.
 inline constexpr qint64 kMaxSentFileBytes = 1024 * 1024;
 
 class TermView : public QAbstractScrollArea {
@@ -83,7 +83,7 @@ public:
     // The list's current connection, or for a view without a list the one it was given.
     TermConnection* connection() const;
 
-    // ConnectionEvents, forwarded by the frame. Rows of placeCaret are 1-based from the view's top;
+    // Screen events, from TermViewEvents. Rows of placeCaret are 1-based from the view's top;
     // those of invalidateCells 0-based.
     void placeCaret(int column, int row, bool visible);
     void hideCaret();
@@ -108,16 +108,20 @@ public:
     // Set when a message arrived while the main window was in the background.
     void setFlashPending(bool pending) { flashPending_ = pending; }
     bool flashPending() const { return flashPending_; }
-    // Commands 32782 (font) and 32844 (smooth drawing).
+    // cmd::Font (font) and cmd::SmoothDrawing (smooth drawing).
     void chooseFont();
     void toggleSmoothDrawing();
-    // Commands 32810, 32809, 32811: cursor right, cursor left, the key map's Backspace.
+    // cmd::CursorRight, cmd::CursorLeft, cmd::Backspace: cursor right, cursor left, the key map's Backspace.
     void sendCursorRight();
     void sendCursorLeft();
     void sendMappedBackspace();
 
-    // Selection and clipboard: commands 32776, 32794, 32777, 32841, 32778, 32850 and 32779. The copy
-    // commands return what they put on the clipboard (empty: nothing was written).
+    // kModShift and kModCtrl as held on the keyboard now: what picks the key map's Enter entry for sent text.
+    static uint8_t heldShiftCtrl();
+
+    // Selection and clipboard: cmd::Copy, cmd::CopyAnsi, cmd::Paste, cmd::CopyPaste, cmd::SelectScreen,
+    // cmd::SelectBuffer and cmd::SendTextFile. The copy commands return what they put on the clipboard
+    // (empty: nothing was written).
     std::string copySelection();
     std::string copySelectionWithColours();
     // The clipboard (or, for a middle click, the primary selection) into the current connection.
@@ -127,13 +131,13 @@ public:
     void selectScreen();
     void selectBuffer();
     void sendTextFile();
-    // Links: the one under a viewport point, opening a text, the context menu's copy (32876), and
-    // commands 32888-32891 over the selection.
+    // Links: the one under a viewport point, opening a text, the context menu's copy (cmd::CopyLink), and
+    // cmd::OpenSelection-cmd::OpenSelectionFtp over the selection.
     std::optional<std::string> linkAtPoint(QPoint p) const;
     void openLinkText(std::string_view text);
     bool copyText(std::string_view big5);
     void openSelection(OpenSelectionAs as);
-    // Command 57636: the modeless find dialog over the current connection (brought to the front when
+    // cmd::Find: the modeless find dialog over the current connection (brought to the front when
     // open), and one find request of it.
     void startFind();
     void findNext();

@@ -1,4 +1,4 @@
-// TermView: the find command (57636) over the current connection's buffer, and the input filter of the
+// TermView: the find command (cmd::Find) over the current connection's buffer, and the input filter of the
 // locked main window.
 #include "common/big5_codec.h"
 #include "platform/qt_text.h"

@@ -249,7 +249,7 @@ std::string TermView::copySelectionWithColours() {
 
 void TermView::pasteBytes(const std::string& bytes, bool block) {
     if (!connection() || bytes.empty()) return;
-    const TextSendOptions send = textSendOptions(options_, block);
+    const TextSendOptions send = textSendOptions(options_, block, heldShiftCtrl());
     if (hasColorSequence(bytes))
         sendColoredText(*connection(), bytes, send);
     else
@@ -313,7 +313,7 @@ void TermView::sendTextFile() {
     if (!connection()) return; // the dialog ran the event loop
     sendText(*connection(),
              withCrLfLineEnds(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
-             textSendOptions(options_, false));
+             textSendOptions(options_, false, heldShiftCtrl()));
 }
 
 } // namespace velmo

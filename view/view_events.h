@@ -1,26 +1,27 @@
-// ConnectionEvents that show one connection in one TermView: what the render tool and the view tests
-// use where the main frame is not there.
+// ScreenEvents that show a connection in a TermView when it is the view's connection (the current one
+// when the view has a list); events of other connections are dropped. The frame adds the bell on top;
+// the render tool and the view tests use it as it is.
 #pragma once
 
-#include "term/connection_events.h"
+#include "term/screen_events.h"
 
 namespace velmo {
 
 class TermView;
 
-struct TermViewEvents : ConnectionEvents {
+struct TermViewEvents : ScreenEvents {
     explicit TermViewEvents(TermView& v) : view(v) {}
 
     bool isCurrent(const TermConnection& c) const override;
-    void placeCaret(TermConnection&, int column, int row, bool visible) override;
-    void hideCaret(TermConnection&) override;
-    void showCaret(TermConnection&) override;
+    void placeCaret(TermConnection& c, int column, int row, bool visible) override;
+    void hideCaret(TermConnection& c) override;
+    void showCaret(TermConnection& c) override;
     bool lineHasLink(const uint8_t* chars, int columns) override;
-    void invalidateCells(TermConnection&, int row, int firstColumn, int lastColumn) override;
-    void invalidateAll(TermConnection&) override;
-    void updateNow(TermConnection&) override;
-    void bufferResized(TermConnection&) override;
-    void viewScrolled(TermConnection&) override;
+    void invalidateCells(TermConnection& c, int row, int firstColumn, int lastColumn) override;
+    void invalidateAll(TermConnection& c) override;
+    void updateNow(TermConnection& c) override;
+    void bufferResized(TermConnection& c) override;
+    void viewScrolled(TermConnection& c) override;
 
     TermView& view;
 };

@@ -156,23 +156,23 @@ TEST_F(Documents, ClearAndInsertModeCommands) {
 
 TEST(ColourSendText, CodesForEachKind) {
     struct Case {
-        ColourSend kind;
+        ColorSend kind;
         int fg, bg;
         bool blink;
         const char* text;
     };
     const Case cases[] = {
-        {ColourSend::Full, 12, 1, true, "\x15[1;5;34;41m"},
-        {ColourSend::Full, 7, 0, false, "\x15[m"},
-        {ColourSend::Full, 3, 4, false, "\x15[33;44m"},
-        {ColourSend::ForegroundOnly, 12, 1, true, "\x15[5;1;34m"},
-        {ColourSend::ForegroundOnly, 2, 0, false, "\x15[32m"},
-        {ColourSend::BackgroundOnly, 12, 6, true, "\x15[46m"},
-        {ColourSend::Reset, 12, 6, true, "\x15[m"},
+        {ColorSend::Full, 12, 1, true, "\x15[1;5;34;41m"},
+        {ColorSend::Full, 7, 0, false, "\x15[m"},
+        {ColorSend::Full, 3, 4, false, "\x15[33;44m"},
+        {ColorSend::ForegroundOnly, 12, 1, true, "\x15[5;1;34m"},
+        {ColorSend::ForegroundOnly, 2, 0, false, "\x15[32m"},
+        {ColorSend::BackgroundOnly, 12, 6, true, "\x15[46m"},
+        {ColorSend::Reset, 12, 6, true, "\x15[m"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(colourSendText(k.kind, k.fg, k.bg, k.blink, "\x15"), k.text) << k.text;
-    EXPECT_EQ(colourSendText(ColourSend::Reset, 7, 0, false, ""), "\x1b[m"); // no replacement: ESC itself
+    EXPECT_EQ(colourSendText(ColorSend::Reset, 7, 0, false, ""), "\x1b[m"); // no replacement: ESC itself
     EXPECT_FALSE(captionIsBlack(0x808080));
     EXPECT_TRUE(captionIsBlack(0x000081));
 }

@@ -142,7 +142,7 @@ TEST_F(Favourites, AddItemsPutTheCurrentSiteIntoTheirFolderAndEditOpensTheSiteLi
     // The folder's edit item: the site list on that folder.
     std::string shown;
     ModalDriver driver({[&](QWidget* w) {
-        auto* d = qobject_cast<CSiteListDlg*>(w);
+        auto* d = qobject_cast<SiteListDialog*>(w);
         ASSERT_NE(d, nullptr);
         ASSERT_NE(d->selectedNode(), nullptr);
         shown = treePath(*d->selectedNode());

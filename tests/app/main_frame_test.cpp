@@ -2,11 +2,11 @@
 
 #include "app/command_ids.h"
 #include "app/connection_tabs.h"
-#include "dialogs/hotkey_dialog.h"
 #include "app/rebar.h"
 #include "app/state_icons.h"
 #include "app/status_text.h"
 #include "common/big5_codec.h"
+#include "dialogs/hotkey_dialog.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -64,9 +64,8 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
 
 TEST_F(Frame, SwitchingByClickRemembersThePreviousTabAndResetsItsImage) {
     const auto c = openConnected({"a", "b", "c"});
-    setTabImage(*c[0], kTabNewData);
-    c[1]->state = Disconnected;
-    setTabImage(*c[1], kTabDisconnected);
+    setTabImage(list, *c[0], kTabNewData);
+    enterState(&list, *c[1], ConnectionState::Disconnected);
 
     frame->tabStrip()->setCurrentIndex(0); // as a click does
     EXPECT_EQ(list.currentConnection, c[0]);
@@ -166,7 +165,7 @@ TEST_F(Frame, ClosingAConnectedTabAsksFirst) {
         EXPECT_EQ(frame->tabCount(), agree ? 1 : 2);
     }
     // A disconnected tab closes without the question.
-    c[0]->state = Disconnected;
+    enterState(&list, *c[0], ConnectionState::Disconnected);
     ModalDriver driver;
     frame->runCommand(cmd::CloseTab);
     EXPECT_TRUE(driver.seen.empty());
@@ -350,6 +349,49 @@ TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
     openConnection(list, "", "doc", "", "");
     check(2);
     EXPECT_EQ(frame->commandChecked(cmd::InsertMode), true);
+}
+
+// A check mark reads the flag of the present mode (a bar's full-screen set) and of the current tab (its
+// site settings, the defaults while no tab is open); a command that is no switch has none.
+TEST_F(Frame, CheckMarksFollowTheModeAndTheCurrentTab) {
+    struct Case {
+        int command;
+        std::optional<bool> none, fullScreen, connected, document;
+    };
+    const std::optional<bool> none;
+    const Case cases[] = {
+        {cmd::DbcsMouse, true, true, false, false}, {cmd::ScrollBar, true, true, false, false},
+        {cmd::StatusBar, true, false, true, true},  {cmd::InsertMode, false, false, false, true},
+        {cmd::Options, none, none, none, none},     {cmd::Copy, none, none, none, none},
+    };
+    auto check = [&](const char* state, std::optional<bool> Case::*expected) {
+        SCOPED_TRACE(state);
+        for (const Case& k : cases) EXPECT_EQ(frame->commandChecked(k.command), k.*expected) << k.command;
+    };
+    options.defaultSite.dbcsMouse = 1;
+    options.defaultSite.showScrollbar = 1;
+    options.showStatusBar = 1;
+    options.fullScreenStatusBar = 0;
+    check("no tab", &Case::none);
+    options.fullScreen = 1;
+    check("full screen", &Case::fullScreen);
+    options.fullScreen = 0;
+    auto clearSwitches = [](TermConnection* c) {
+        c->settings.dbcsMouse = 0;
+        c->settings.showScrollbar = 0;
+    };
+    clearSwitches(openConnected({"a"})[0]);
+    check("connected", &Case::connected);
+    TermConnection* doc = openConnection(list, "", "doc", "", "");
+    ASSERT_EQ(list.currentConnection, doc);
+    clearSwitches(doc);
+    check("document", &Case::document);
+
+    // Run by the view, checked by the frame (turning it off asks nothing).
+    options.smoothDrawing = 1;
+    EXPECT_EQ(frame->commandChecked(cmd::SmoothDrawing), true);
+    frame->runCommand(cmd::SmoothDrawing);
+    EXPECT_EQ(frame->commandChecked(cmd::SmoothDrawing), false);
 }
 
 TEST_F(Frame, MenusShowTheEnablingWhenOpened) {

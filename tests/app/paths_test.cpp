@@ -24,7 +24,7 @@ TEST(AppPaths, BuildTreeAndInstalledLayouts) {
 }
 
 TEST(AppPaths, AUserFolderIsSeededFromTheDataFilesOnce) {
-    testing::ScratchDir data, user;
+    test::ScratchDir data, user;
     ASSERT_TRUE(writeFileAtomically(data.path + kUiFileName, "ui"));
     ASSERT_TRUE(writeFileAtomically(data.path + kSiteListFileName, "sites"));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(data.path + "keyboard")));
@@ -33,9 +33,9 @@ TEST(AppPaths, AUserFolderIsSeededFromTheDataFilesOnce) {
     ASSERT_TRUE(ensureConfigDir(p));
     ASSERT_TRUE(writeFileAtomically(p.configDir + kSiteListFileName, "mine")); // the user's own list stays
     installMissingConfigFiles(p);
-    EXPECT_EQ(testing::readRawFile(p.configDir + kUiFileName), "ui");
-    EXPECT_EQ(testing::readRawFile(p.configDir + kSiteListFileName), "mine");
-    EXPECT_EQ(testing::readRawFile(p.keyboardDir + "PTT"), "map");
+    EXPECT_EQ(test::readRawFile(p.configDir + kUiFileName), "ui");
+    EXPECT_EQ(test::readRawFile(p.configDir + kSiteListFileName), "mine");
+    EXPECT_EQ(test::readRawFile(p.keyboardDir + "PTT"), "map");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.configDir + kIconsFileName))); // none shipped
 }
 

@@ -28,7 +28,7 @@ using test::pressButton;
 using test::waitFor;
 
 std::string fixture(const char* name) {
-    return testing::readHexFixture(std::string("../../term/fixtures/") + name);
+    return test::readHexFixture(std::string("../../term/fixtures/") + name);
 }
 
 void writeFixture(const std::string& path, const char* name) {
@@ -41,7 +41,7 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) {
 }
 
 struct PhraseDialog : ::testing::Test {
-    testing::ScratchDir dir;
+    test::ScratchDir dir;
     std::string path = dir.path + kPhraseFileName;
     SavedPlacement placement;
 };
@@ -121,7 +121,7 @@ TEST_F(PhraseDialog, EditsAndSavesTheFileByteForByte) {
     d.closeButton()->click();
     EXPECT_TRUE(d.changed());
     EXPECT_FALSE(d.chosen());
-    EXPECT_EQ(testing::readRawFile(path), fixture("phrases_edited.hex"));
+    EXPECT_EQ(test::readRawFile(path), fixture("phrases_edited.hex"));
     EXPECT_EQ(placement.right - placement.left, 600);
     EXPECT_EQ(placement.bottom - placement.top, 450);
 
@@ -155,7 +155,7 @@ TEST_F(PhraseDialog, WithoutAPageNothingCanBeAddedUntilOneIsMade) {
     EXPECT_FALSE(d.editing());
     EXPECT_TRUE(d.isVisible());
     d.reject();
-    EXPECT_EQ(parsePhraseFile(testing::readRawFile(path)).size(), 1u);
+    EXPECT_EQ(parsePhraseFile(test::readRawFile(path)).size(), 1u);
 }
 
 TEST_F(PhraseDialog, SendReturnsTheSelectedPhraseAndDeletingAPageAsksFirst) {
@@ -174,7 +174,7 @@ TEST_F(PhraseDialog, SendReturnsTheSelectedPhraseAndDeletingAPageAsksFirst) {
     ASSERT_TRUE(d.chosen());
     EXPECT_EQ(d.chosen()->text, "bye^M");
     EXPECT_FALSE(d.changed());
-    EXPECT_EQ(testing::readRawFile(path), fixture("phrases.hex")); // unchanged: not written
+    EXPECT_EQ(test::readRawFile(path), fixture("phrases.hex")); // unchanged: not written
 }
 
 struct PhraseFrame : test::FrameFixture {};

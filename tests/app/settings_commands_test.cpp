@@ -5,7 +5,7 @@
 #include "app/settings_commands.h"
 #include "dialogs/auto_reply_page.h"
 #include "dialogs/background_dialog.h"
-#include "dialogs/colour_dialog.h"
+#include "dialogs/color_dialog.h"
 #include "dialogs/general_page.h"
 #include "dialogs/hyperlink_page.h"
 #include "dialogs/options_sheet.h"
@@ -19,7 +19,7 @@
 #include "tests/app/modal_driver.h"
 #include "tools/testhost/script.h"
 #include "view/term_view.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -205,7 +205,7 @@ TEST_F(Settings, ColourDialogDefaultsOnOkOnly) {
     options.colorTable[1] = 0x123456;
     for (bool ok : {false, true}) {
         ModalDriver driver({[&](QWidget* w) {
-            auto* dialog = qobject_cast<CColourDlg*>(w);
+            auto* dialog = qobject_cast<ColorDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->button(1)->colour(), 0x123456u);
             dialog->defaultsButton()->click();
@@ -288,7 +288,7 @@ TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
     const std::string wave = paths.configDir + "ding.wav";
     ASSERT_TRUE(writeFileAtomically(wave, silentWave()));
     options.soundFilePath = wave;
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(c[0]->tabImage, kTabBell);
     EXPECT_EQ(list.currentConnection, c[1]);
     EXPECT_EQ(frame->bellSound().playCount(), 1);
@@ -296,13 +296,13 @@ TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
 
     frame->runCommand(cmd::BellJumps);
     ASSERT_TRUE(frame->bellJumps());
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(list.currentConnection, c[0]) << "the tab switch happens inside Velmo";
     EXPECT_EQ(frame->bellSound().playCount(), 2);
 
     // A file that is gone is never handed to the player (the bell beeps instead).
     options.soundFilePath = "/nonexistent/ding.wav";
-    frame->bell(*c[0]);
+    frame->screenEvents().bell(*c[0]);
     EXPECT_EQ(frame->bellSound().playCount(), 2);
     EXPECT_EQ(frame->bellSound().loadedPath(), QString::fromStdString(wave));
     EXPECT_TRUE(waitFor([&] { return !frame->bellSound().loading(); }));
@@ -317,7 +317,7 @@ TEST_F(Settings, ABellUnderTheConnectionSheetWaitsAndTheSheetKeepsItsTab) {
     ModalDriver driver({[&](QWidget* w) {
         auto* sheet = qobject_cast<CConnectionSettingsSheet*>(w);
         ASSERT_NE(sheet, nullptr);
-        frame->bell(*c[0]);
+        frame->screenEvents().bell(*c[0]);
         EXPECT_EQ(list.currentConnection, c[1]) << "no tab switch under a modal dialog";
         EXPECT_EQ(c[0]->tabImage, kTabBell);
         control<QSpinBox>(sheet->sitePage(), 1004)->setValue(120);

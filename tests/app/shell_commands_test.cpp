@@ -157,7 +157,7 @@ TEST_F(Shell, HelpAboutAndTheLocalAddress) {
 
     {
         ModalDriver driver({[](QWidget* w) {
-            auto* about = qobject_cast<CAboutDlg*>(w);
+            auto* about = qobject_cast<AboutDialog*>(w);
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(about->objectName(), "100");
             about->mailButton()->click();
@@ -223,7 +223,7 @@ TEST_F(Shell, TheDoubleByteMenuIsFoundByItsCommands) {
 
 TEST_F(Shell, BackupCopiesTheFilesKeepingPrivateOnesPrivate) {
     make();
-    testing::ScratchDir target;
+    test::ScratchDir target;
     const std::string site = paths.configDir + "BBS\xe6\x88\x91;Moon";
     ASSERT_TRUE(writeFileAtomically(site, "secret", 0600));
     ASSERT_TRUE(writeFileAtomically(paths.configDir + "Homepage", "home", 0644));
@@ -243,12 +243,12 @@ TEST_F(Shell, BackupCopiesTheFilesKeepingPrivateOnesPrivate) {
     frame->runCommand(cmd::Backup);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], QString::fromUtf8("請選擇要把Velmo設定值備份到哪裡?"));
-    EXPECT_EQ(testing::readRawFile(bak + "BBS\xe6\x88\x91;Moon"), "secret");
+    EXPECT_EQ(test::readRawFile(bak + "BBS\xe6\x88\x91;Moon"), "secret");
     EXPECT_EQ(modeOf(bak + "BBS\xe6\x88\x91;Moon"), 0600u);
-    EXPECT_EQ(testing::readRawFile(bak + "Homepage"), "home");
-    EXPECT_EQ(testing::readRawFile(bak + "Other"), "kept");
+    EXPECT_EQ(test::readRawFile(bak + "Homepage"), "home");
+    EXPECT_EQ(test::readRawFile(bak + "Other"), "kept");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(bak + "sub")));
-    EXPECT_EQ(testing::readRawFile(bak + "Icons.bmp"), testing::readRawFile(paths.configDir + "Icons.bmp"));
+    EXPECT_EQ(test::readRawFile(bak + "Icons.bmp"), test::readRawFile(paths.configDir + "Icons.bmp"));
     ASSERT_EQ(driver.seen.size(), 1u); // the copy that failed is named
     EXPECT_TRUE(driver.seen[0].text.contains("UI"));
 
@@ -268,7 +268,7 @@ TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     // Six favourites: the imported ones go after all of them, a name already there taking a free one.
     ASSERT_TRUE(writeFileAtomically(paths.configDir + "BBSFavorites",
                                     "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\n"));
-    testing::ScratchDir old;
+    test::ScratchDir old;
     std::string chosen = old.path;
     shell->hooks().chooseFolder = [&](const QString& title) {
         EXPECT_EQ(title, QString::fromUtf8("請選擇Velmo 2003設定值所在資料夾"));
@@ -293,7 +293,7 @@ TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     EXPECT_EQ(options.numberTabs, 1); // reset
     EXPECT_EQ(options.fullScreen, 1); // read
     EXPECT_EQ(options.defaultSite.columns, 132);
-    EXPECT_EQ(testing::readRawFile(paths.configDir + "BBSFavorites"),
+    EXPECT_EQ(test::readRawFile(paths.configDir + "BBSFavorites"),
               "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\nsPTT2\tptt.cc:23\r\nsOne\thost\r\n"
               "\r\n"); // the empty line that ends the list
 }
@@ -311,7 +311,7 @@ TEST(DesktopEntry, TheExecLineQuotesWhatTheFormatReserves) {
 }
 
 struct PrivateDesktop : ::testing::Test {
-    testing::ScratchDir data, config;
+    test::ScratchDir data, config;
     QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
     PrivateDesktop() {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path));
@@ -336,7 +336,7 @@ TEST_F(PrivateDesktop, YesWritesTheEntryAndDefaultsNoRemovesOnlyOurs) {
                                     "x-scheme-handler/telnet=putty.desktop;\n"));
     DesktopAssociations a{"/opt/velmo dir/velmo", true, {"telnet"}, true};
     ASSERT_TRUE(applyDesktopAssociations(a));
-    const std::string entry = testing::readRawFile(entryPath());
+    const std::string entry = test::readRawFile(entryPath());
     EXPECT_NE(entry.find("Exec=\"/opt/velmo dir/velmo\" %u\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/telnet;application/x-velmo-ans;\n"), std::string::npos);
     EXPECT_EQ(defaultHandlerOf("x-scheme-handler/telnet"), kLinkDesktopEntry);
@@ -347,8 +347,7 @@ TEST_F(PrivateDesktop, YesWritesTheEntryAndDefaultsNoRemovesOnlyOurs) {
     // Links yes, files no: the entry stays for links only, the file type goes.
     a.ansFiles = false;
     ASSERT_TRUE(applyDesktopAssociations(a));
-    EXPECT_NE(testing::readRawFile(entryPath()).find("MimeType=x-scheme-handler/telnet;\n"),
-              std::string::npos);
+    EXPECT_NE(test::readRawFile(entryPath()).find("MimeType=x-scheme-handler/telnet;\n"), std::string::npos);
     EXPECT_EQ(defaultHandlerOf(kAnsMimeType), "");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(data.path + "mime/packages/" + kAnsMimePackage)));
 

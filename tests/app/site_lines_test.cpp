@@ -26,7 +26,7 @@ struct Sites : ::testing::Test {
     QTemporaryDir dir;
     std::string configDir = dir.path().toStdString() + "/";
     AppOptions options;
-    testing::FakeNetwork net;
+    test::FakeNetwork net;
     ConnectionList list;
     Sites() {
         list.network = &net;

@@ -69,7 +69,7 @@ struct SiteListSheet : FrameFixture {
     // 32771, then "設定" on Moon and "關閉"; `actions` answer the windows that come after the list.
     std::vector<SeenModal> editMoon(std::vector<ModalDriver::Action> actions) {
         actions.insert(actions.begin(), [](QWidget* w) {
-            auto* d = qobject_cast<CSiteListDlg*>(w);
+            auto* d = qobject_cast<SiteListDialog*>(w);
             ASSERT_NE(d, nullptr);
             d->selectNode(findByTreePath(d->tree(), kMoonPath));
             // Later: the driver answers from its timer, which does not fire again while this action runs.

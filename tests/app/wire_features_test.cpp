@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -23,13 +22,7 @@ namespace {
 
 using test::shippedDataFile;
 
-bool notBuilt(std::string_view name) {
-    const auto& names = featuresNotBuilt();
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The program's own start-up: every slot it calls is filled; only slots of features not built yet stay
-// empty, and that list is honest (nothing on it is filled).
+// The program's own start-up fills every slot.
 TEST(Wiring, TheProgramFillsEverySlotItCalls) {
     QTemporaryDir dir;
     const AppPaths paths = pathsForExeDir(dir.path().toStdString());
@@ -40,8 +33,7 @@ TEST(Wiring, TheProgramFillsEverySlotItCalls) {
     ASSERT_TRUE(app.start(""));
     for (const FeatureSlot& slot : featureSlots(app.frame()->features())) {
         SCOPED_TRACE(slot.name);
-        EXPECT_NE(slot.filled, notBuilt(slot.name))
-            << (slot.filled ? "filled but listed as not built" : "empty: wire it in wireFeatures");
+        EXPECT_TRUE(slot.filled) << "empty: wire it in wireFeatures";
     }
     EXPECT_TRUE(driver.seen.empty());
 }

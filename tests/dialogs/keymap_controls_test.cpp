@@ -22,10 +22,10 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-using keymap_ui_test::onDialog;
-using keymap_ui_test::typeText;
 using test::ModalDriver;
+using test::onDialog;
 using test::pressButton;
+using test::typeText;
 
 const QString kDefault = QStringLiteral("預設");
 const std::string kDefaultFile = "\xe9\xa0\x90\xe8\xa8\xad"; // "預設" in UTF-8

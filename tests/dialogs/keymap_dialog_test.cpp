@@ -20,10 +20,10 @@ static void PrintTo(const QString& s, std::ostream* os) {
 namespace velmo {
 namespace {
 
-using keymap_ui_test::sendKey;
-using keymap_ui_test::typeText;
 using test::ModalDriver;
 using test::pressButton;
+using test::sendKey;
+using test::typeText;
 
 const std::string kEsc = "\x1b";
 
@@ -362,11 +362,11 @@ TEST(NameDialog, OkNeedsTextAndHandsItBack) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.name(), "new");
 
-    ModalDriver answers({keymap_ui_test::onDialog<CNameDlg>([](CNameDlg* d) {
+    ModalDriver answers({test::onDialog<CNameDlg>([](CNameDlg* d) {
                              typeText(d->nameEdit(), "abcdef");
                              d->accept();
                          }),
-                         keymap_ui_test::onDialog<CNameDlg>([](CNameDlg* d) { d->reject(); })});
+                         test::onDialog<CNameDlg>([](CNameDlg* d) { d->reject(); })});
     EXPECT_EQ(askName("", 4).value_or("<cancelled>"), "abcd");
     EXPECT_FALSE(askName("x", 0).has_value());
 }

@@ -5,7 +5,7 @@
 
 #include <QKeyEvent>
 
-namespace velmo::keymap_ui_test {
+namespace velmo::test {
 
 // An action for the next modal window when it is a `Dialog`; any other dialog is rejected.
 template <class Dialog> test::ModalDriver::Action onDialog(std::function<void(Dialog*)> act) {
@@ -31,4 +31,4 @@ inline void sendKey(QWidget* w, QEvent::Type type, int key, Qt::KeyboardModifier
     QApplication::sendEvent(w, &e);
 }
 
-} // namespace velmo::keymap_ui_test
+} // namespace velmo::test

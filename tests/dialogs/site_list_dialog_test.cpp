@@ -18,9 +18,9 @@
 namespace velmo {
 namespace {
 
-using keymap_ui_test::onDialog;
 using test::ModalDriver;
-using testing::ScratchDir;
+using test::onDialog;
+using test::ScratchDir;
 
 const std::string kFav(kFavouritesRootText);
 
@@ -36,17 +36,17 @@ struct SiteListDialogTest : ::testing::Test {
 
     SiteListDialogTest() {
         // Favourites: folder Games with Moon, then Sun; the site list: a Moon of its own.
-        testing::writeRawFile(config.file("BBSFavorites"),
-                              "dGames\r\nsMoon\tmoon.org\r\n\r\nsSun\tsun.org:3000\r\n\r\n");
-        testing::writeRawFile(exe.file("BBSList"), "sMoon\tother.org\r\n\r\n");
-        testing::writeRawFile(fileOf(kFav + ";Games;Moon"), "moon's settings");
-        testing::writeRawFile(fileOf(kFav + ";Sun"), "sun's settings");
+        test::writeRawFile(config.file("BBSFavorites"),
+                           "dGames\r\nsMoon\tmoon.org\r\n\r\nsSun\tsun.org:3000\r\n\r\n");
+        test::writeRawFile(exe.file("BBSList"), "sMoon\tother.org\r\n\r\n");
+        test::writeRawFile(fileOf(kFav + ";Games;Moon"), "moon's settings");
+        test::writeRawFile(fileOf(kFav + ";Sun"), "sun's settings");
     }
     std::string fileOf(const std::string& treePath) { return siteFilePathOf(config.path, treePath); }
-    std::string contents(const std::string& treePath) { return testing::readRawFile(fileOf(treePath)); }
+    std::string contents(const std::string& treePath) { return test::readRawFile(fileOf(treePath)); }
     bool exists(const std::string& treePath) { return std::filesystem::exists(fileOf(treePath)); }
 
-    std::unique_ptr<CSiteListDlg> open(const std::string& selection = {}) {
+    std::unique_ptr<SiteListDialog> open(const std::string& selection = {}) {
         SiteListContext c;
         c.exeDir = exe.path;
         c.configDir = config.path;
@@ -68,17 +68,17 @@ struct SiteListDialogTest : ::testing::Test {
             sheet.accept();
             return sheet.result();
         };
-        auto d = std::make_unique<CSiteListDlg>(std::move(c), selection);
+        auto d = std::make_unique<SiteListDialog>(std::move(c), selection);
         d->show();
         return d;
     }
-    SiteNode* node(CSiteListDlg& d, const std::string& path) { return findByTreePath(d.tree(), path); }
+    SiteNode* node(SiteListDialog& d, const std::string& path) { return findByTreePath(d.tree(), path); }
     static std::string names(const SiteNode& parent) {
         std::string out;
         for (const auto& c : parent.children) out += (out.empty() ? "" : ",") + std::string(nodeName(*c));
         return out;
     }
-    void click(CSiteListDlg& d, int id) {
+    void click(SiteListDialog& d, int id) {
         QPushButton* b = d.button(id);
         ASSERT_NE(b, nullptr) << id;
         ASSERT_TRUE(b->isEnabled()) << id;
@@ -139,11 +139,11 @@ TEST_F(SiteListDialogTest, AddedSiteIsWrittenAndConnectsWithItsFolderPrefix) {
     EXPECT_EQ(opened[0].first, "sLocal\t127.0.0.1:4000");
     EXPECT_EQ(opened[0].second, kFav + ";Games;");
     EXPECT_EQ(saved, 1);
-    EXPECT_EQ(testing::readRawFile(config.file("BBSFavorites")),
+    EXPECT_EQ(test::readRawFile(config.file("BBSFavorites")),
               "dGames\r\nsMoon\tmoon.org\r\nsLocal\t127.0.0.1:4000\r\n\r\nsSun\tsun.org:3000\r\n\r\n");
     // The site list is written to the user's copy; the installed one is left alone.
-    EXPECT_EQ(testing::readRawFile(exe.file("BBSList")), "sMoon\tother.org\r\n\r\n");
-    EXPECT_EQ(testing::readRawFile(config.file("BBSList")), "sMoon\tother.org\r\n\r\n");
+    EXPECT_EQ(test::readRawFile(exe.file("BBSList")), "sMoon\tother.org\r\n\r\n");
+    EXPECT_EQ(test::readRawFile(config.file("BBSList")), "sMoon\tother.org\r\n\r\n");
 }
 
 TEST_F(SiteListDialogTest, CancelledOrEmptyNewSiteLeavesTheTreeAsItWas) {
@@ -219,7 +219,7 @@ TEST_F(SiteListDialogTest, CopyPasteGetsAFreeNameCutPasteMovesTheFile) {
     d->selectNode(node(*d, kFav + ";Games;Moon\tmoon.org"));
     click(*d, 109);
     d->selectNode(d->tree().roots[kSiteListRoot].get());
-    testing::writeRawFile(fileOf(std::string(kSiteListRootText) + ";Moon"), "other's settings");
+    test::writeRawFile(fileOf(std::string(kSiteListRootText) + ";Moon"), "other's settings");
     click(*d, 122);
     const std::string list(kSiteListRootText);
     EXPECT_EQ(names(*d->tree().roots[kSiteListRoot]), "Moon,Moon2");
@@ -307,9 +307,9 @@ struct Dragger {
 };
 
 TEST_F(SiteListDialogTest, DraggingMovesUpOrDownAndCtrlCopiesWithAFreeName) {
-    testing::writeRawFile(config.file("BBSFavorites"),
-                          "sA\ta\r\nsB\tb\r\nsC\tc\r\ndF\r\nsA\tx\r\ndIn\r\n\r\n\r\n\r\n");
-    testing::writeRawFile(fileOf(kFav + ";C"), "c's settings");
+    test::writeRawFile(config.file("BBSFavorites"),
+                       "sA\ta\r\nsB\tb\r\nsC\tc\r\ndF\r\nsA\tx\r\ndIn\r\n\r\n\r\n\r\n");
+    test::writeRawFile(fileOf(kFav + ";C"), "c's settings");
     auto d = open();
     Dragger m{d->treeView()};
     SiteNode& fav = *d->tree().roots[kFavouritesRoot];
@@ -359,15 +359,15 @@ TEST_F(SiteListDialogTest, CursorsAndTheOneSecondExpandDelay) {
     ASSERT_TRUE(t->dragging());
     EXPECT_EQ(t->dragCursor(), Qt::DragMoveCursor);
     EXPECT_EQ(t->dropHighlight(), games);
-    keymap_ui_test::sendKey(t, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    test::sendKey(t, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(t->dragCursor(), Qt::DragCopyCursor);
-    keymap_ui_test::sendKey(t, QEvent::KeyRelease, Qt::Key_Control);
+    test::sendKey(t, QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_EQ(t->dragCursor(), Qt::DragMoveCursor);
     for (int tick = 1; tick <= 5; ++tick) t->hoverTick();
     EXPECT_FALSE(games->isExpanded()); // 1000 ms is not yet past the delay
     t->hoverTick();
     EXPECT_TRUE(games->isExpanded());
-    keymap_ui_test::sendKey(t, QEvent::KeyPress, Qt::Key_Escape);
+    test::sendKey(t, QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_FALSE(t->dragging());
     EXPECT_EQ(t->dropHighlight(), nullptr);
     m.send(QEvent::MouseButtonRelease, games, Qt::NoButton);

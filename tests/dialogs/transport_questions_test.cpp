@@ -51,7 +51,7 @@ TEST(TransportQuestions, PromptsAreAnsweredOnOkAndClearedFromTheEdits) {
     q.prompts = {{"Password: ", false}, {"Code: ", true}};
     std::vector<QLineEdit*> seenEdits;
     ModalDriver driver({[&](QWidget* w) {
-        auto* d = qobject_cast<CSshLoginDlg*>(w);
+        auto* d = qobject_cast<SshLoginDialog*>(w);
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(d->edits().size(), 2u);
         EXPECT_EQ(d->edits()[0]->echoMode(), QLineEdit::Password);

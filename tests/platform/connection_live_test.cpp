@@ -40,7 +40,7 @@ struct LiveConnections : ::testing::Test {
     testhost::TestHost host;
     AppOptions options;
     PlatformNetwork net;
-    testing::FrameEvents frame;
+    test::FrameEvents frame;
     ConnectionList list;
 
     LiveConnections() {
@@ -48,6 +48,7 @@ struct LiveConnections : ::testing::Test {
         list.network = &net;
         list.options = &options;
         list.events = &frame;
+        list.screenEvents = &frame;
         list.keyboardDir = "/nonexistent/"; // no key map: Enter is CR
     }
     ~LiveConnections() override { destroyAllConnections(list); }
@@ -72,11 +73,11 @@ struct LiveConnections : ::testing::Test {
 TEST_F(LiveConnections, NegotiatesTerminalTypeAndWindowSize) {
     serve(Script{false, {send("\xff\xfd\x18\xff\xfd\x1f\xff\xfb\x01\xff\xfb\x03\xff\xfa\x18\x01\xff\xf0")}});
     TermConnection& c = openHost();
-    const std::string expected = testing::hexBytes("FF FB 18  FF FB 1F  FF FA 1F 00 50 00 18 FF F0  FF FD 01"
-                                                   "  FF FD 03  FF FA 18 00 56 54 31 30 30 FF F0");
+    const std::string expected = test::hexBytes("FF FB 18  FF FB 1F  FF FA 1F 00 50 00 18 FF F0  FF FD 01"
+                                                "  FF FD 03  FF FA 18 00 56 54 31 30 30 FF F0");
     ASSERT_TRUE(waitFor([&] { return host.received(0).size() >= expected.size(); }, 5s));
     EXPECT_EQ(host.received(0), expected);
-    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.state(), ConnectionState::Connected);
     EXPECT_EQ(c.tabImage, kTabConnected);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"127.0.0.1:" + std::to_string(host.port())});
 }
@@ -88,10 +89,10 @@ TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
     const HostPortText a = splitHostPort(splitScheme(typed).rest);
     TermConnection* c = openConnection(list, a.host, a.host, a.port, "");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->state, Connecting) << "a numeric address is not looked up";
+    EXPECT_EQ(c->state(), ConnectionState::Connecting) << "a numeric address is not looked up";
     ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
     // The host records the answer on its own thread, possibly after the client has drawn the text.
-    const std::string answer = testing::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0");
+    const std::string answer = test::hexBytes("FF FB 1F  FF FA 1F 00 50 00 18 FF F0");
     EXPECT_TRUE(waitFor([&] { return host.received(0).size() >= answer.size(); }, 5s));
     EXPECT_EQ(host.received(0), answer);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:" + std::to_string(host.port())});
@@ -109,7 +110,7 @@ TEST_F(LiveConnections, TypedTextAndTheKeepAliveReachTheHost) {
     options.defaultSite.idleSeconds = 2;
     serve(Script{false, {expect("hello\r"), send("ok")}});
     TermConnection& c = openHost();
-    ASSERT_TRUE(waitFor([&] { return c.state == Connected; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Connected; }, 5s));
     EXPECT_EQ(sendText(list, c, "hello\r\n"), 6);
     ASSERT_TRUE(waitFor([&] { return line(c, 0) == "ok"; }, 5s));
     tick(list);
@@ -124,7 +125,7 @@ TEST_F(LiveConnections, HostThatRefusesShowsTheFailure) {
     refusing.refuse = true;
     serve(refusing);
     TermConnection& c = openHost();
-    ASSERT_TRUE(waitFor([&] { return c.state == Disconnected; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 5s));
     EXPECT_EQ(line(c, 0), utf8ToBig5("連線失敗!"));
     EXPECT_EQ(c.tabImage, kTabDisconnected);
     EXPECT_EQ(c.transport, nullptr);
@@ -142,7 +143,7 @@ TEST_F(LiveConnections, HostEndingTheConnection) {
         ASSERT_TRUE(ending.start(Script{false, {send("bye"), step(k.end)}}));
         TermConnection* c = openConnection(list, "127.0.0.1", k.what, std::to_string(ending.port()), "");
         ASSERT_NE(c, nullptr);
-        ASSERT_TRUE(waitFor([&] { return c->state == Disconnected; }, 5s)) << k.what;
+        ASSERT_TRUE(waitFor([&] { return c->state() == ConnectionState::Disconnected; }, 5s)) << k.what;
         if (k.end != StepKind::Reset) { // a reset may throw away what the client had not read yet
             EXPECT_EQ(line(*c, 0), "bye") << k.what;
         }
@@ -162,7 +163,7 @@ TEST_F(LiveConnections, HostCloseReconnectsAtOnceWithinTheWindow) {
     EXPECT_TRUE(alive(&c));
     EXPECT_EQ(list.connections.size(), 1u);
     options.defaultSite.autoReconnect = 0; // what the next reload brings: let it rest
-    ASSERT_TRUE(waitFor([&] { return c.state == Disconnected; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 5s));
 }
 
 TEST_F(LiveConnections, HostCloseClosesTheTabWhenAsked) {
@@ -180,7 +181,7 @@ TEST_F(LiveConnections, StalledHostIsLeftByTheDisconnectCommand) {
     TermConnection& c = openHost();
     ASSERT_TRUE(waitFor([&] { return line(c, 0) == "wait"; }, 5s));
     disconnectCurrent(list);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     EXPECT_EQ(c.transport, nullptr);
     host.resumeStalled(); // a stalled host reads nothing, so it only now sees the client gone
     EXPECT_TRUE(waitFor([&] { return host.clientClosed(0); }, 5s));
@@ -189,9 +190,9 @@ TEST_F(LiveConnections, StalledHostIsLeftByTheDisconnectCommand) {
 TEST_F(LiveConnections, NameThatDoesNotResolve) {
     TermConnection* c = openConnection(list, "no-such-host.invalid", "nowhere", "23", "");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->state, Resolving);
+    EXPECT_EQ(c->state(), ConnectionState::Resolving);
     c->settings.autoReconnect = 0;
-    ASSERT_TRUE(waitFor([&] { return c->state == Disconnected; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return c->state() == ConnectionState::Disconnected; }, 30s));
     EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!"));
     EXPECT_EQ(runningLookUps(), 0u);
 }
@@ -200,7 +201,7 @@ TEST_F(LiveConnections, TabClosedDuringTheLookUp) {
     serve(Script{false, {send("never seen")}});
     TermConnection* c = openConnection(list, "localhost", "local", std::to_string(host.port()), "");
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->state, Resolving);
+    ASSERT_EQ(c->state(), ConnectionState::Resolving);
     frame.closeTab(*c);
     EXPECT_TRUE(frame.tabs.empty());
     ASSERT_TRUE(waitFor([&] { return !alive(c) && runningLookUps() == 0; }, 30s));
@@ -225,7 +226,7 @@ TEST_F(LiveConnections, ExitDoesNotWaitForASlowLookUp) {
     const size_t before = runningLookUps();
     for (int i = 0; i < 3; ++i) openConnection(list, "slow.example.org", "slow", "23", "");
     ASSERT_EQ(list.connections.size(), 3u);
-    EXPECT_EQ(list.connections[0]->state, Resolving);
+    EXPECT_EQ(list.connections[0]->state(), ConnectionState::Resolving);
     destroyAllConnections(list);
     EXPECT_TRUE(list.connections.empty());
     EXPECT_EQ(runningLookUps(), before + 3) << "a look-up was waited for";
@@ -247,7 +248,7 @@ TEST_F(LiveConnections, HostileStreams) {
                  {send(garbage), send(endlessSb), send(storm), send("\xf0\xf0\xf0\x1b[2J\x1b[1;1HEND"),
                   step(StepKind::Close)}});
     TermConnection& c = openHost();
-    ASSERT_TRUE(waitFor([&] { return c.state == Disconnected; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 30s));
     EXPECT_EQ(line(c, 0), "END"); // the last bytes before the close were taken too
     EXPECT_LE(c.sequence.length, kSequenceBufferSize - 1);
     EXPECT_GE(c.screen.cursorX, 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,17 @@ struct WsServed {
     Recorder events;
     std::unique_ptr<WebSocketTransport> transport;
 
-    explicit WsServed(const std::string& text, bool websocket = true) {
+    std::shared_ptr<testhost::WebSocketFront> front;
+
+    explicit WsServed(const std::string& text, bool websocket = true, testhost::WebSocketTls tls = {},
+                      uint16_t port = 0) {
         std::string error;
-        std::shared_ptr<testhost::Front> front;
-        if (websocket) front = std::make_shared<testhost::WebSocketFront>();
-        EXPECT_TRUE(host.start(script(text), 0, &error, nullptr, testhost::Loopback::Ipv4, front)) << error;
+        if (websocket) front = std::make_shared<testhost::WebSocketFront>(tls);
+        if (front) {
+            EXPECT_TRUE(front->ready()) << front->error();
+        }
+        EXPECT_TRUE(host.start(script(text), port, &error, nullptr, testhost::Loopback::Ipv4, front))
+            << error;
     }
     Endpoint endpoint() const {
         Endpoint e;
@@ -50,8 +57,8 @@ struct WsServed {
         p.timeoutSeconds = 5;
         return p;
     }
-    int connect(WebSocketParams p) {
-        transport = std::make_unique<WebSocketTransport>(events, std::move(p));
+    int connect(WebSocketParams p, WebSocketQuestions questions = {}) {
+        transport = std::make_unique<WebSocketTransport>(events, std::move(p), std::move(questions));
         transport->connect(endpoint());
         if (!waitFor([&] { return !events.connected.empty(); }, 15s)) return -1;
         return events.connected[0];
@@ -143,6 +150,124 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
     EXPECT_TRUE(events.data == big) << events.data.size() << " of " << big.size();
     EXPECT_LE(events.largestChunk(), 4096u);
+}
+
+// A wss:// host with a throwaway certificate, and the questions the transport asked about it.
+struct Asked {
+    std::vector<WebSocketCertificateQuestion> questions;
+    bool answer = false;
+    WebSocketQuestions callbacks() {
+        WebSocketQuestions q;
+        q.certificate = [this](const WebSocketCertificateQuestion& question,
+                               std::function<void(bool)> reply) {
+            questions.push_back(question);
+            reply(answer);
+        };
+        return q;
+    }
+};
+
+testhost::WebSocketTls withTls(std::string extra = {}) {
+    testhost::WebSocketTls tls;
+    tls.enabled = true;
+    tls.extraCertificatePem = std::move(extra);
+    return tls;
+}
+
+WebSocketParams secure(const WsServed& s) {
+    WebSocketParams p = s.params();
+    p.secure = true;
+    return p;
+}
+
+TEST(WebSocketTransport, AnAcceptedCertificateHoldsForItsLeafOnItsHostAndPortOnly) {
+    WsServed owner("send hi\n", true, withTls());
+    ASSERT_FALSE(owner.front->fingerprint().empty());
+    const std::string ownerDigest = owner.front->fingerprint();
+
+    struct Case {
+        const char* name;
+        bool rememberForThisPort; // else for another port of the same host
+        bool answer;
+        int connected;
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"remembered for this host and port", true, false, 0, 0},
+        {"the same certificate on another port asks; accepted", false, true, 0, 1},
+        {"the same certificate on another port asks; refused", false, false, kErrorTlsCertificate, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Asked asked;
+        asked.answer = c.answer;
+        WebSocketParams p = secure(owner);
+        const uint16_t port = c.rememberForThisPort ? owner.host.port() : owner.host.port() + 1;
+        p.acceptedCertificates = {acceptedCertificateEntry("127.0.0.1", port, ownerDigest)};
+        owner.events = {};
+        EXPECT_EQ(owner.connect(p, asked.callbacks()), c.connected) << owner.transport->errorDetail();
+        ASSERT_EQ(asked.questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(asked.questions[0].fingerprint, ownerDigest);
+            EXPECT_EQ(asked.questions[0].port, owner.host.port());
+        }
+        if (c.connected == 0) {
+            EXPECT_TRUE(waitFor([&] { return owner.events.data == "hi"; }));
+        }
+        if (c.answer) {
+            // The acceptance is remembered: the next connection goes in without a question.
+            WebSocketParams again = owner.transport->params();
+            owner.transport.reset();
+            owner.events = {};
+            Asked next;
+            EXPECT_EQ(owner.connect(again, next.callbacks()), 0) << owner.transport->errorDetail();
+            EXPECT_TRUE(next.questions.empty());
+        }
+        owner.transport.reset();
+    }
+}
+
+TEST(WebSocketTransport, AcceptedCertificateEntriesNameHostAndPort) {
+    struct Case {
+        const char* host;
+        uint16_t port;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"ws.example.org", 443, "ws.example.org:443 ab12"},
+        {"127.0.0.1", 8443, "127.0.0.1:8443 ab12"},
+        {"::1", 443, "[::1]:443 ab12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(acceptedCertificateEntry(c.host, c.port, "ab12"), c.entry);
+}
+
+TEST(WebSocketTransport, AHostSendingARememberedCertificateBehindItsOwnIsAskedAboutItsOwn) {
+    std::string ownerPem, ownerDigest;
+    {
+        WsServed owner("send hi\n", true, withTls());
+        ownerPem = owner.front->certificatePem();
+        ownerDigest = owner.front->fingerprint();
+    }
+    // Holds only its own key; the chain claims the remembered certificate as its issuer.
+    WsServed impostor("expect secret\n", true, withTls(ownerPem));
+    ASSERT_NE(impostor.front->fingerprint(), ownerDigest);
+    Asked asked;
+    WebSocketParams p = secure(impostor);
+    p.acceptedCertificates = {acceptedCertificateEntry("127.0.0.1", impostor.host.port(), ownerDigest)};
+    EXPECT_EQ(impostor.connect(p, asked.callbacks()), kErrorTlsCertificate);
+    ASSERT_EQ(asked.questions.size(), 1u);
+    EXPECT_EQ(asked.questions[0].fingerprint, impostor.front->fingerprint());
+    for (size_t i = 0; i < impostor.host.connectionCount(); ++i)
+        EXPECT_FALSE(impostor.host.session(i).established);
+}
+
+TEST(WebSocketTransport, AnEntryOfTheHostAloneGrantsNoPort) {
+    WsServed s("send hi\n", true, withTls());
+    Asked asked;
+    WebSocketParams p = secure(s);
+    p.acceptedCertificates = {"127.0.0.1 " + s.front->fingerprint()};
+    EXPECT_EQ(s.connect(p, asked.callbacks()), kErrorTlsCertificate);
+    EXPECT_EQ(asked.questions.size(), 1u);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace velmo {
 namespace {
 
-using testing::ScratchDir;
+using test::ScratchDir;
 
 TEST(AtomicWrite, EveryNameTheFolderTakesCanBeWritten) {
     // Site file names are tree paths and can be long; the temporary name must not add to them.

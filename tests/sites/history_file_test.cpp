@@ -91,7 +91,7 @@ TEST(HistoryFile, MissingFileChangesNothingAndWriteRoundTrips) {
     readHistoryFile("/nonexistent/velmo/History", h);
     EXPECT_EQ(h.addresses, std::vector<std::string>{"keep"});
 
-    testing::ScratchDir dir; // of its own: tests of other builds may run at the same time
+    test::ScratchDir dir; // of its own: tests of other builds may run at the same time
     const std::string path = dir.file("History");
     ASSERT_TRUE(writeHistoryFile(path, h));
     AddressHistories back;

@@ -79,7 +79,7 @@ TEST(Notation, EverySingleByteComesBackExcept0x1E) {
 TEST(Notation, RandomTextNeverGrows) {
     std::mt19937 rng(4242);
     for (int i = 0; i < 5000; ++i) {
-        std::string text = testing::randomBytes(rng, 64);
+        std::string text = test::randomBytes(rng, 64);
         std::string bytes = notationToBytes(text);
         // Every form consumes at least as many bytes as it yields.
         EXPECT_LE(bytes.size(), text.substr(0, text.find('\0')).size());

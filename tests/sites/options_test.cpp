@@ -11,8 +11,8 @@ namespace velmo {
 namespace {
 
 using namespace std::string_literals;
-using testing::readHexFixture;
-using testing::ScratchDir;
+using test::readHexFixture;
+using test::ScratchDir;
 
 constexpr size_t kTailOffset = 324 + 48 + 10 + 13 + 6; // after the fixed part and defaultSite's block
 
@@ -84,7 +84,7 @@ TEST(OptionsFile, StartingWithoutAFileWritesTheResetValues) {
     o.windowLocked = true;
     loadOptions(o, path);
     EXPECT_FALSE(o.windowLocked);
-    EXPECT_EQ(testing::readRawFile(path), readHexFixture("options_reset.hex"));
+    EXPECT_EQ(test::readRawFile(path), readHexFixture("options_reset.hex"));
 
     AppOptions again;
     loadOptions(again, path);
@@ -109,7 +109,7 @@ TEST(OptionsFile, EveryStoredFieldRoundTrips) {
     o.masterPassword = "secret";
     o.windowLocked = true;
     ASSERT_TRUE(saveOptions(o, path));
-    const std::string saved = testing::readRawFile(path);
+    const std::string saved = test::readRawFile(path);
     EXPECT_EQ(saved, optionsFileBytes(unusualRecord())); // transient members leave no trace
     EXPECT_EQ(saved.find("secret"), std::string::npos);
 
@@ -179,7 +179,7 @@ TEST(OptionsFile, ResetKeepsWhatItDoesNotReset) {
     EXPECT_EQ(o.historyLimit, 40);
     EXPECT_EQ(o.defaultSite.columns, 80);
     EXPECT_EQ(o.linkTypes.rows.size(), 8u);
-    EXPECT_EQ(testing::readRawFile(dir.file("Config")), optionsFileBytes(o));
+    EXPECT_EQ(test::readRawFile(dir.file("Config")), optionsFileBytes(o));
 }
 
 TEST(OptionsFile, CountedStringsReadAsTheyAreStored) {
@@ -326,7 +326,7 @@ TEST(OptionsFile, RandomBytesReadSafelyAndRoundTrip) {
     for (int i = 0; i < 3000; ++i) {
         std::string bytes;
         if (i % 3 == 0) {
-            bytes = testing::randomBytes(rng, 700);
+            bytes = test::randomBytes(rng, 700);
         } else { // damage a real file so that the tail readers get random counts
             bytes = seed;
             for (int k = 0; k < 4; ++k)

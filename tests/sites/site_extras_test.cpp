@@ -12,9 +12,9 @@
 namespace velmo {
 namespace {
 
-using testing::readRawFile;
-using testing::ScratchDir;
-using testing::writeRawFile;
+using test::readRawFile;
+using test::ScratchDir;
+using test::writeRawFile;
 
 std::string text(const SiteExtras& e) {
     return siteExtrasBytes(e);

@@ -12,8 +12,8 @@ namespace velmo {
 namespace {
 
 using namespace std::string_literals;
-using testing::readHexFixture;
-using testing::ScratchDir;
+using test::readHexFixture;
+using test::ScratchDir;
 
 std::string blockBytes(const SiteSettings& s) {
     ByteWriter out;
@@ -277,7 +277,7 @@ TEST(SiteSettingsFile, SavingWritesOrDeletes) {
     const std::string path = dir.file("BBS;Moon");
 
     ASSERT_TRUE(saveSiteSettings(ownSettings(), path, defaults));
-    EXPECT_EQ(testing::readRawFile(path), readHexFixture("site_own.hex"));
+    EXPECT_EQ(test::readRawFile(path), readHexFixture("site_own.hex"));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // replies may hold passwords
@@ -286,7 +286,7 @@ TEST(SiteSettingsFile, SavingWritesOrDeletes) {
     SiteSettings replies;
     replies.autoReplyBytes = fixtureReplies();
     ASSERT_TRUE(saveSiteSettings(replies, path, defaults));
-    EXPECT_EQ(testing::readRawFile(path), readHexFixture("site_default_replies.hex"));
+    EXPECT_EQ(test::readRawFile(path), readHexFixture("site_default_replies.hex"));
 
     SiteSettings plain;
     plain.autoReplyBytes = std::string(4, '\0'); // an empty list
@@ -315,11 +315,11 @@ TEST(SiteSettingsFile, LoadSaveLoadIsExact) {
     const SiteSettings defaults;
     for (const char* fixture : {"site_own.hex", "site_default_replies.hex"}) {
         const std::string path = dir.file("site");
-        testing::writeRawFile(path, readHexFixture(fixture));
+        test::writeRawFile(path, readHexFixture(fixture));
         SiteSettings first, second;
         ASSERT_TRUE(loadSiteSettings(first, path, defaults));
         ASSERT_TRUE(saveSiteSettings(first, path, defaults));
-        EXPECT_EQ(testing::readRawFile(path), readHexFixture(fixture));
+        EXPECT_EQ(test::readRawFile(path), readHexFixture(fixture));
         ASSERT_TRUE(loadSiteSettings(second, path, defaults));
         EXPECT_EQ(everything(first), everything(second)) << fixture;
     }
@@ -330,7 +330,7 @@ TEST(SiteSettingsFile, RandomBytesReadSafelyAndRoundTrip) {
     const SiteSettings defaults;
     const std::string seeds[] = {readHexFixture("site_own.hex"), readHexFixture("site_default_replies.hex")};
     for (int i = 0; i < 4000; ++i) {
-        std::string bytes = testing::randomBytes(rng, 160);
+        std::string bytes = test::randomBytes(rng, 160);
         if (i % 2) { // mutate a real file so that the readers get past the first fields
             bytes = seeds[i % 4 / 2];
             for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());

@@ -10,7 +10,7 @@
 namespace velmo {
 namespace {
 
-using testing::ScratchDir;
+using test::ScratchDir;
 
 struct Edit : ::testing::Test {
     ScratchDir config;
@@ -21,11 +21,11 @@ struct Edit : ::testing::Test {
 
     SiteNode& site(SiteNode& parent, const std::string& name, const std::string& settings = "") {
         SiteNode& n = addChild(parent, SiteNodeKind::Site, name + "\thost");
-        if (!settings.empty()) testing::writeRawFile(fileOf(n), settings);
+        if (!settings.empty()) test::writeRawFile(fileOf(n), settings);
         return n;
     }
     std::string fileOf(const SiteNode& n) { return siteFilePath(n, config.path); }
-    std::string contents(const SiteNode& n) { return testing::readRawFile(fileOf(n)); }
+    std::string contents(const SiteNode& n) { return test::readRawFile(fileOf(n)); }
     bool hasFile(const SiteNode& n) { return std::filesystem::exists(fileOf(n)); }
     static std::string names(const SiteNode& parent) {
         std::string out;
@@ -91,7 +91,7 @@ TEST_F(Edit, CopiesTakeAFreeNameAndTheirOwnFile) {
 
     // A site without a file leaves none at its new place, even where a stale one lay.
     SiteNode& bare = site(home, "Bare");
-    testing::writeRawFile(config.file(siteFileName(std::string(kFavouritesRootText) + ";Bare")), "stale");
+    test::writeRawFile(config.file(siteFileName(std::string(kFavouritesRootText) + ";Bare")), "stale");
     SiteNode* bareCopy = copyNodeWithFiles(bare, fav, SIZE_MAX, config.path);
     EXPECT_FALSE(hasFile(*bareCopy));
 
@@ -180,12 +180,12 @@ TEST_F(Edit, AFileAnotherSiteStillNamesIsNeverRemoved) {
     for (const Case& k : cases) {
         SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
         SiteNode& changed = site(games, "Moon", "shared settings");
-        testing::writeRawFile(siteExtrasPath(fileOf(changed)), "encoding=Big5\n");
+        test::writeRawFile(siteExtrasPath(fileOf(changed)), "encoding=Big5\n");
         SiteNode& kept = site(k.twinFolders ? addChild(fav, SiteNodeKind::Folder, "Games") : games, "Moon");
         ASSERT_EQ(fileOf(kept), fileOf(changed)) << k.what;
         k.change(changed);
         EXPECT_EQ(contents(kept), "shared settings") << k.what;
-        EXPECT_EQ(testing::readRawFile(siteExtrasPath(fileOf(kept))), "encoding=Big5\n") << k.what;
+        EXPECT_EQ(test::readRawFile(siteExtrasPath(fileOf(kept))), "encoding=Big5\n") << k.what;
         if (k.keepsACopy) {
             EXPECT_EQ(contents(changed), "shared settings") << k.what;
         }
@@ -198,15 +198,15 @@ TEST_F(Edit, AFileAnotherSiteStillNamesIsNeverRemoved) {
 TEST_F(Edit, TheSideFileTravelsWithTheSettingsFile) {
     SiteNode& moon = site(fav, "Moon", "moon settings");
     const auto sideOf = [&](const SiteNode& n) { return siteExtrasPath(fileOf(n)); };
-    testing::writeRawFile(sideOf(moon), "encoding=Big5\n");
+    test::writeRawFile(sideOf(moon), "encoding=Big5\n");
 
     SiteNode* copy = copyNodeWithFiles(moon, list, SIZE_MAX, config.path);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(testing::readRawFile(sideOf(*copy)), "encoding=Big5\n");
+    EXPECT_EQ(test::readRawFile(sideOf(*copy)), "encoding=Big5\n");
 
     const std::string oldSide = sideOf(moon);
     ASSERT_NE(moveNodeWithFiles(moon, home, 0, config.path), nullptr);
-    EXPECT_EQ(testing::readRawFile(sideOf(moon)), "encoding=Big5\n");
+    EXPECT_EQ(test::readRawFile(sideOf(moon)), "encoding=Big5\n");
     EXPECT_FALSE(std::filesystem::exists(oldSide)) << "a later site of the old name would inherit it";
 
     const std::string movedSide = sideOf(moon);

@@ -9,10 +9,10 @@ namespace velmo {
 namespace {
 
 using namespace std::string_literals;
-using testing::ScratchDir;
+using test::ScratchDir;
 
 std::string fixture(const std::string& name) {
-    return testing::readRawFile(testing::fixturePath(name));
+    return test::readRawFile(test::fixturePath(name));
 }
 
 // One line per node: depth-indented letter and text, for comparing shapes.
@@ -153,8 +153,8 @@ TEST(TreeFile, ReadingLeavesOutFoldersBeyondTheDepthLimit) {
 TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
     ScratchDir exe;
     ScratchDir config;
-    testing::writeRawFile(exe.file("BBSList"), fixture("tree_nested"));
-    testing::writeRawFile(config.file("BBSFavorites"), fixture("tree_favourites"));
+    test::writeRawFile(exe.file("BBSList"), fixture("tree_nested"));
+    test::writeRawFile(config.file("BBSFavorites"), fixture("tree_favourites"));
     // No Homepage file: an empty list.
 
     SiteTree tree;
@@ -167,9 +167,9 @@ TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
     // then on.
     tree.roots[kSiteListRoot]->children.pop_back();
     ASSERT_TRUE(writeSiteTree(tree, exe.path, config.path));
-    EXPECT_EQ(testing::readRawFile(exe.file("BBSList")), fixture("tree_nested"));
-    EXPECT_EQ(testing::readRawFile(config.file("BBSFavorites")), fixture("tree_favourites"));
-    EXPECT_EQ(testing::readRawFile(config.file("Homepage")), "\r\n");
+    EXPECT_EQ(test::readRawFile(exe.file("BBSList")), fixture("tree_nested"));
+    EXPECT_EQ(test::readRawFile(config.file("BBSFavorites")), fixture("tree_favourites"));
+    EXPECT_EQ(test::readRawFile(config.file("Homepage")), "\r\n");
     EXPECT_EQ(exe.entryCount(), 1u); // no temporary files left
     EXPECT_EQ(config.entryCount(), 3u);
     SiteTree again;
@@ -245,7 +245,7 @@ TEST(TreePaths, SiteFileNamesStayInsideTheFolder) {
 TEST(TreePaths, RandomNamesNeverLeaveTheFolder) {
     std::mt19937 rng(99);
     for (int i = 0; i < 5000; ++i) {
-        std::string name = siteFileName(testing::randomBytes(rng, 24));
+        std::string name = siteFileName(test::randomBytes(rng, 24));
         EXPECT_EQ(name.find_first_of("/\\\0"s), std::string::npos);
         EXPECT_NE(name, ".");
         EXPECT_NE(name, "..");
@@ -304,7 +304,7 @@ TEST(TreeFile, RandomBytesReadSafelyAndSettleAfterOneWrite) {
     for (int i = 0; i < 3000; ++i) {
         std::string bytes;
         if (i % 2) {
-            bytes = testing::randomBytes(rng, 300);
+            bytes = test::randomBytes(rng, 300);
         } else { // mostly tree-like bytes
             size_t n = rng() % 300;
             for (size_t k = 0; k < n; ++k) bytes.push_back(alphabet[rng() % sizeof alphabet]);
@@ -320,7 +320,7 @@ TEST(TreeFile, RandomBytesReadSafelyAndSettleAfterOneWrite) {
 }
 
 TEST(InstalledSiteList, ReadsBackAsItIsInstalled) {
-    const std::string file = testing::readRawFile(std::string(VELMO_TEST_DATA_DIR) + "/../data/BBSList");
+    const std::string file = test::readRawFile(std::string(VELMO_TEST_DATA_DIR) + "/../data/BBSList");
     ASSERT_FALSE(file.empty());
     SiteNode root(SiteNodeKind::Folder, std::string(kSiteListRootText));
     parseTreeText(root, file);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace velmo::testing {
+namespace velmo::test {
 
 inline std::string fixturePath(const std::string& name) {
     return std::string(VELMO_TEST_DATA_DIR) + "/sites/fixtures/" + name;
@@ -91,4 +91,4 @@ inline std::string randomBytes(std::mt19937& rng, size_t maxLength) {
     return s;
 }
 
-} // namespace velmo::testing
+} // namespace velmo::test

@@ -12,7 +12,7 @@
 namespace velmo {
 namespace {
 
-using testing::ConnectionFixture;
+using test::ConnectionFixture;
 
 struct AnsiDocumentTest : ConnectionFixture {
     AnsiDocumentTest() {

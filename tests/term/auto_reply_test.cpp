@@ -1,4 +1,5 @@
 #include "term/auto_reply.h"
+#include "term/connection_list.h"
 #include "term/term_connection.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct Fixture {
     RecordingTransport transport;
     TermConnection c;
     Fixture() {
-        c.state = Connected;
+        enterState(c, ConnectionState::Connected);
         c.transport = &transport;
     }
     // What one tick sends, joined.

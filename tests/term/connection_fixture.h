@@ -1,6 +1,6 @@
-// A connection list wired to fake network services and a window side that behaves like the frame:
-// tabs in a row, closing a tab selects the one that takes its place (the one before it when it was the
-// last) and hands the connection back to the engine.
+// A connection list wired to fake network services and a window side that behaves like the frame (its
+// screen and list events in one fake): tabs in a row, closing a tab selects the one that takes its place
+// (the one before it when it was the last) and hands the connection back to the engine.
 #pragma once
 
 #include "sites/options.h"
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test {
 
-struct FrameEvents final : ConnectionEvents {
+struct FrameEvents final : ScreenEvents, ListEvents {
     ConnectionList* list = nullptr;
     std::vector<TermConnection*> tabs;
     std::vector<std::string> addresses; // address history, in the order given
@@ -68,6 +68,7 @@ struct ConnectionFixture : ::testing::Test {
         list.network = &net;
         list.options = &options;
         list.events = &frame;
+        list.screenEvents = &frame;
         list.keyboardDir = (dir / "keyboard").string() + "/";
     }
     ~ConnectionFixture() override {
@@ -100,7 +101,7 @@ struct ConnectionFixture : ::testing::Test {
     TermConnection& openConnected(const std::string& name = "site", const std::string& path = "") {
         TermConnection& c = open("127.0.0.1", "23", name, path);
         net.last()->connected(0);
-        EXPECT_EQ(c.state, Connected);
+        EXPECT_EQ(c.state(), ConnectionState::Connected);
         return c;
     }
     bool alive(const TermConnection* c) { return findLive(list, c) != nullptr; }
@@ -114,4 +115,4 @@ struct ConnectionFixture : ::testing::Test {
     }
 };
 
-} // namespace velmo::testing
+} // namespace velmo::test

@@ -14,7 +14,7 @@
 namespace velmo {
 namespace {
 
-using testing::ConnectionFixture;
+using test::ConnectionFixture;
 
 const std::string kFailed = utf8ToBig5("連線失敗!");
 
@@ -22,7 +22,7 @@ using Opening = ConnectionFixture;
 
 TEST_F(Opening, NumericAddressConnectsAtOnce) {
     TermConnection& c = open("127.0.0.1", "3000");
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     ASSERT_NE(net.last(), nullptr);
     EXPECT_EQ(net.last()->address, 0x7F000001u);
     EXPECT_EQ(net.last()->port, 3000);
@@ -34,18 +34,18 @@ TEST_F(Opening, NumericAddressConnectsAtOnce) {
 
 TEST_F(Opening, HostNameIsResolvedThenConnected) {
     TermConnection& c = open("bbs.example.org", "23", "Moon");
-    EXPECT_EQ(c.state, Resolving);
+    EXPECT_EQ(c.state(), ConnectionState::Resolving);
     ASSERT_EQ(net.lookups.size(), 1u);
     EXPECT_EQ(net.lookups[0]->host, "bbs.example.org");
     EXPECT_EQ(net.connectsIssued, 0);
 
     ASSERT_TRUE(net.answer(0, 0x0A000002));
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     EXPECT_EQ(net.last()->address, 0x0A000002u);
     EXPECT_EQ(net.last()->port, 23);
 
     net.last()->connected(0);
-    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.state(), ConnectionState::Connected);
     EXPECT_EQ(c.tabImage, kTabConnected);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"bbs.example.org"});
     EXPECT_EQ(frame.recent, std::vector<std::string>{"sMoon\tbbs.example.org\t"});
@@ -57,19 +57,19 @@ TEST_F(Opening, TheTransportGetsTheEndpoint) {
         TransportKind kind;
         std::string host;
         uint16_t portNumber;
-        uint8_t state;
+        ConnectionState state;
     };
     const Case cases[] = {
-        {"127.0.0.1", "3000", TransportKind::Telnet, "127.0.0.1", 3000, Connecting},
-        {"::1", "23", TransportKind::Telnet, "::1", 23, Connecting},
-        {"[::1]", "2323", TransportKind::Telnet, "::1", 2323, Connecting},
-        {"bbs.example.org", "22", TransportKind::Ssh, "bbs.example.org", 22, Resolving},
+        {"127.0.0.1", "3000", TransportKind::Telnet, "127.0.0.1", 3000, ConnectionState::Connecting},
+        {"::1", "23", TransportKind::Telnet, "::1", 23, ConnectionState::Connecting},
+        {"[::1]", "2323", TransportKind::Telnet, "::1", 2323, ConnectionState::Connecting},
+        {"bbs.example.org", "22", TransportKind::Ssh, "bbs.example.org", 22, ConnectionState::Resolving},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.address);
         TermConnection* c = openConnection(list, k.address, "site", k.port, "", Origin::User, k.kind);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->state, k.state);
+        EXPECT_EQ(c->state(), k.state);
         ASSERT_NE(net.last(), nullptr);
         EXPECT_EQ(net.last()->kind, k.kind);
         EXPECT_EQ(net.last()->endpoint.kind, k.kind);
@@ -84,7 +84,7 @@ TEST_F(Opening, KindWithoutATransportFails) {
     TermConnection* c =
         openConnection(list, "bbs.example.org", "site", "22", "", Origin::User, TransportKind::Ssh);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->state, Disconnected);
+    EXPECT_EQ(c->state(), ConnectionState::Disconnected);
     EXPECT_EQ(topLine(*c), kFailed);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Opening, DocumentHasNoSocketAndTheEditorGeometry) {
     options.ansiEditorColumns = 120;
     options.ansiEditorRows = 30;
     TermConnection& c = open("", "", "untitled");
-    EXPECT_EQ(c.state, Document);
+    EXPECT_EQ(c.state(), ConnectionState::Document);
     EXPECT_EQ(net.transportsMade, 0);
     EXPECT_EQ(c.tabImage, kTabDocument);
     EXPECT_TRUE(c.screen.documentMode);
@@ -142,7 +142,7 @@ TEST_F(Opening, DocumentHasNoSocketAndTheEditorGeometry) {
 
     disconnectCurrent(list); // left alone
     ticks(3);
-    EXPECT_EQ(c.state, Document);
+    EXPECT_EQ(c.state(), ConnectionState::Document);
     EXPECT_TRUE(alive(&c));
 }
 
@@ -164,7 +164,7 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         const char* what;
         std::string address, port;
         bool online;
-        std::function<void(testing::FakeNetwork&)> then;
+        std::function<void(test::FakeNetwork&)> then;
     };
     const std::vector<Case> cases = {
         {"name does not resolve", "no.such.host", "23", true, [](auto& n) { n.answer(kErrorLookupFailed); }},
@@ -179,7 +179,7 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         const int repaints = frame.invalidateAllCount;
         TermConnection& c = open(k.address, k.port, k.what);
         k.then(net);
-        EXPECT_EQ(c.state, Disconnected) << k.what;
+        EXPECT_EQ(c.state(), ConnectionState::Disconnected) << k.what;
         EXPECT_EQ(topLine(c), kFailed) << k.what;
         EXPECT_EQ(c.tabImage, kTabDisconnected) << k.what;
         EXPECT_GT(frame.invalidateAllCount, repaints) << k.what; // it is the current tab
@@ -246,7 +246,7 @@ TEST_F(Closing, TabClosedWhileResolvingWaitsForTheResolver) {
         EXPECT_TRUE(frame.tabs.empty());
         EXPECT_EQ(list.currentConnection, nullptr);
         EXPECT_TRUE(alive(&c));
-        EXPECT_EQ(c.state, ClosedWhileResolving);
+        EXPECT_EQ(c.state(), ConnectionState::ClosedWhileResolving);
         EXPECT_EQ(c.tabImage, kTabConnecting);
         ticks(2); // nothing to do for it
 
@@ -268,18 +268,19 @@ TEST_F(Closing, ExitWhileResolvingDropsTheLookUp) {
 TEST_F(Closing, DisconnectCommandBeforeConnectedClosesTheTab) {
     struct Case {
         const char* address;
-        uint8_t stateBefore;
+        ConnectionState stateBefore;
         bool aliveAfter; // still resolving: freed when the resolver reports
     };
-    for (const Case& k : {Case{"host.example.org", Resolving, true}, Case{"127.0.0.1", Connecting, false}}) {
+    for (const Case& k : {Case{"host.example.org", ConnectionState::Resolving, true},
+                          Case{"127.0.0.1", ConnectionState::Connecting, false}}) {
         TermConnection& c = open(k.address);
-        ASSERT_EQ(c.state, k.stateBefore);
+        ASSERT_EQ(c.state(), k.stateBefore);
         disconnectCurrent(list);
         EXPECT_TRUE(frame.tabs.empty()) << k.address;
         EXPECT_EQ(list.currentConnection, nullptr) << k.address;
         EXPECT_EQ(alive(&c), k.aliveAfter) << k.address;
         if (k.aliveAfter) {
-            EXPECT_EQ(c.state, ClosedWhileResolving);
+            EXPECT_EQ(c.state(), ConnectionState::ClosedWhileResolving);
         }
         destroyAllConnections(list);
     }
@@ -292,17 +293,17 @@ TEST_F(Closing, DisconnectCommandKeepsTheTabDisconnectedUntilTheUserReconnects) 
     writeSite(path, s);
     TermConnection& c = openConnected("Moon", path);
     disconnectCurrent(list);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     EXPECT_EQ(c.settings.autoReconnect, 0);
     EXPECT_EQ(c.tabImage, kTabDisconnected);
     EXPECT_EQ(net.shutdowns, 1);
     EXPECT_TRUE(net.transports.empty());
     ticks(20);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     EXPECT_EQ(net.transportsMade, 1);
 
     reconnect(list, c); // the site file brings automatic reconnection back
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     EXPECT_EQ(c.settings.autoReconnect, 1);
     EXPECT_EQ(c.tabImage, kTabConnecting);
 }
@@ -311,7 +312,7 @@ TEST_F(Closing, HostCloseLeavesTheTabDisconnected) {
     options.defaultSite.autoReconnect = 0;
     TermConnection& c = openConnected();
     net.last()->peerClosed(0);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     EXPECT_EQ(c.tabImage, kTabDisconnected);
     EXPECT_EQ(c.transport, nullptr);
     EXPECT_EQ(frame.tabs.size(), 1u);
@@ -325,8 +326,8 @@ TEST_F(Closing, HostCloseClosesTheTabAfterTheHandlerWhenAsked) {
     makeCurrent(list, &other);
     bool finishedFirst = false;
     frame.onCloseTab = [&](TermConnection& t) {
-        finishedFirst = t.state == Disconnected && t.tabImage == kTabDisconnected && !t.transport &&
-                        list.currentConnection == &t;
+        finishedFirst = t.state() == ConnectionState::Disconnected && t.tabImage == kTabDisconnected &&
+                        !t.transport && list.currentConnection == &t;
     };
     net.last()->peerClosed(kErrorConnectionReset);
     EXPECT_EQ(frame.closeTabCalls, 1);
@@ -367,7 +368,7 @@ TEST_F(Closing, ExitWhileAReconnectAsksForThePassword) {
     options.masterPassword = "secret";
     TermConnection& c = openConnected("Locked", path);
     net.last()->peerClosed(0);
-    ASSERT_EQ(c.state, Disconnected);
+    ASSERT_EQ(c.state(), ConnectionState::Disconnected);
 
     options.masterPassword.clear();
     list.passwordPrompt = [&](std::string&, bool) {
@@ -384,10 +385,10 @@ using Reconnecting = ConnectionFixture;
 
 // Ticks after the drop until the connection tries again; -1 when it did not within ten.
 int ticksUntilReconnect(ConnectionFixture& f, TermConnection& c) {
-    if (c.state != Disconnected) return 0;
+    if (c.state() != ConnectionState::Disconnected) return 0;
     for (int i = 1; i <= 10; ++i) {
         f.ticks(1);
-        if (c.state != Disconnected) return i;
+        if (c.state() != ConnectionState::Disconnected) return i;
     }
     return -1;
 }
@@ -413,7 +414,7 @@ TEST_F(Reconnecting, TimingFollowsTheDelayAndTheWindow) {
         net.last()->peerClosed(0);
         EXPECT_EQ(ticksUntilReconnect(*this, c), k.expectedTicks) << "delay " << k.delay;
         if (k.expectedTicks >= 0) {
-            EXPECT_EQ(c.state, Connecting);
+            EXPECT_EQ(c.state(), ConnectionState::Connecting);
             EXPECT_EQ(c.connectedSeconds, 0u);
             EXPECT_EQ(c.settings.reconnectDelaySeconds, k.delay); // reloaded with the settings
         }
@@ -432,7 +433,7 @@ TEST_F(Reconnecting, WaitsWhileThePasswordDialogIsOpen) {
         TermConnection& c = openConnected();
         net.last()->peerClosed(0);
         ticks(5);
-        EXPECT_EQ(c.state, Disconnected) << delay;
+        EXPECT_EQ(c.state(), ConnectionState::Disconnected) << delay;
         EXPECT_EQ(c.settings.reconnectDelaySeconds, delay);
         held = false;
         EXPECT_EQ(ticksUntilReconnect(*this, c), delay + 1) << delay;
@@ -448,7 +449,7 @@ TEST_F(Reconnecting, RefusingHostIsRetriedAfterEveryDelay) {
     int attempts = 0;
     for (int second = 1; second <= 9; ++second) {
         ticks(1);
-        if (c.state == Connecting) {
+        if (c.state() == ConnectionState::Connecting) {
             ++attempts;
             EXPECT_EQ(second % 3, 0) << second;
             net.last()->connected(kErrorConnectionRefused);
@@ -464,7 +465,7 @@ TEST_F(Reconnecting, KeepsTheOldScreenInTheScrollBack) {
     net.last()->receive("hello");
     net.last()->peerClosed(0);
     reconnect(list, c);
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     EXPECT_EQ(topLine(c), "");
     LineRef old = c.screen.line(c.screen.firstScreenLine - c.screen.rows);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(old.chars()), 5), "hello");
@@ -476,7 +477,7 @@ TEST_F(Reconnecting, PausedRepliesOfTheEndedSessionAreNotSent) {
     TermConnection& c = openConnected();
     sendWithPauses(c, "user\r#p2password\r");
     net.last()->peerClosed(0); // reconnects at once
-    ASSERT_EQ(c.state, Connecting);
+    ASSERT_EQ(c.state(), ConnectionState::Connecting);
     net.last()->connected(0);
     ticks(3);
     EXPECT_EQ(net.last()->sent, "");
@@ -489,13 +490,13 @@ TEST_F(Reconnecting, NamedHostIsResolvedAgain) {
     net.answer(0, 0x0A000003);
     net.last()->connected(0);
     net.last()->peerClosed(0);
-    ASSERT_EQ(c.state, Disconnected);
+    ASSERT_EQ(c.state(), ConnectionState::Disconnected);
     reconnect(list, c);
-    EXPECT_EQ(c.state, Resolving);
+    EXPECT_EQ(c.state(), ConnectionState::Resolving);
     ASSERT_EQ(net.lookups.size(), 2u);
     EXPECT_EQ(net.lookups[1]->host, "bbs.example.org");
     net.answer(0, 0x0A000003);
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     EXPECT_EQ(net.last()->address, 0x0A000003u);
 }
 
@@ -511,7 +512,7 @@ TEST_F(Reconnecting, ConnectedTabGetsASecondTabToTheSameSite) {
     EXPECT_EQ(second.name, "Moon");
     EXPECT_EQ(second.address, "127.0.0.1");
     EXPECT_EQ(second.settingsPath, path);
-    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.state(), ConnectionState::Connected);
 }
 
 TEST_F(Reconnecting, ReloadedGeometryResizesTheScreen) {
@@ -525,7 +526,7 @@ TEST_F(Reconnecting, ReloadedGeometryResizesTheScreen) {
     s.scrollbackLines = 200;
     writeSite(path, s);
     net.last()->peerClosed(0); // reconnects at once
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
     EXPECT_EQ(c.screen.columns, 100);
     EXPECT_EQ(c.screen.rows, 30);
     EXPECT_EQ(c.screen.scrollbackLines, 200);
@@ -550,15 +551,15 @@ TEST_F(Reconnecting, TimerAndSocketPathsNeverAskForThePassword) {
     options.masterPassword.clear(); // as after a failed decryption elsewhere
     net.last()->peerClosed(0);      // would reconnect at once
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     ticks(5);
-    EXPECT_EQ(c.state, Disconnected);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(net.transportsMade, 1);
 
     reconnect(list, c); // the user's command may ask
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(c.state, Connecting);
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
 }
 
 using Upkeep = ConnectionFixture;
@@ -630,7 +631,7 @@ TEST_F(Upkeep, ConnectionsOpenedOrClosedDuringTheWalk) {
     tick(list);
     EXPECT_FALSE(alive(&b));
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->state, Connecting);
+    EXPECT_EQ(opened->state(), ConnectionState::Connecting);
     EXPECT_EQ(a.connectedSeconds, 1u);
     EXPECT_EQ(list.connections.size(), 2u);
 }
@@ -676,12 +677,12 @@ TEST_F(Receiving, ScrolledBackViewReturnsToTheLiveScreen) {
 
 TEST_F(Receiving, BackgroundTabsShowNewDataAndKeepTheBellMark) {
     TermConnection& a = openConnected("a");
-    testing::FakeTransport* ta = net.last();
+    test::FakeTransport* ta = net.last();
     TermConnection& b = openConnected("b");
     ASSERT_EQ(list.currentConnection, &b);
     ta->receive("x");
     EXPECT_EQ(a.tabImage, kTabNewData);
-    setTabImage(a, kTabBell); // as the bell handler does
+    setTabImage(list, a, kTabBell); // as the bell handler does
     ta->receive("y");
     EXPECT_EQ(a.tabImage, kTabBell);
     EXPECT_EQ(b.tabImage, kTabConnected);
@@ -767,7 +768,7 @@ TEST_F(Recent, EntryFormat) {
 TEST_F(Recent, Ipv6AddressIsRememberedBracketed) {
     TermConnection& c = open("::1", "2323", "six");
     net.last()->connected(0);
-    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.state(), ConnectionState::Connected);
     EXPECT_EQ(frame.addresses, std::vector<std::string>{"[::1]:2323"});
     EXPECT_EQ(frame.recent, std::vector<std::string>{"ssix\t[::1]:2323\t"});
 }
@@ -800,7 +801,7 @@ TEST_F(Recent, SuccessfulConnectionsAreRemembered) {
     net.last()->connected(0);
     EXPECT_EQ(list.recentConnections.size(), 1u);
     EXPECT_EQ(frame.addresses.size(), 2u); // the address bar keeps one of each itself
-    EXPECT_EQ(c.state, Connected);
+    EXPECT_EQ(c.state(), ConnectionState::Connected);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test {
 
 struct FakeNetwork;
 struct FakeTransport;
@@ -148,4 +148,4 @@ inline FakeTransport::~FakeTransport() {
     t.erase(std::remove(t.begin(), t.end(), this), t.end());
 }
 
-} // namespace velmo::testing
+} // namespace velmo::test

@@ -15,9 +15,9 @@
 namespace velmo {
 namespace {
 
-using testing::Geometry;
-using testing::RecordingEvents;
-using testing::TermFixture;
+using test::Geometry;
+using test::RecordingEvents;
+using test::TermFixture;
 
 const std::string kEsc = "\x1b";
 std::string csi(const std::string& s) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -20,33 +21,57 @@ std::string found(const std::optional<LinkSpan>& s, std::string_view text) {
     return std::string(text.substr(static_cast<size_t>(s->start), static_cast<size_t>(s->length)));
 }
 
+struct FirstLinkCase {
+    const char* text;
+    const char* link;
+};
+
+const FirstLinkCase kFirstLinkCases[] = {
+    {"see http://a.b/c) now", "http://a.b/c)"}, // ")" is in the link class
+    {"see http://a.b/c now", "http://a.b/c"},
+    {"at \"http://a.b\" x", "http://a.b"},
+    {"go http://a.b/x.", "http://a.b/x."},  // trailing punctuation stays
+    {"\xa4\xa4http://x.tw", "http://x.tw"}, // a Chinese character right before the scheme
+    {"xxhttp://x.tw", "http://x.tw"},       // letters before a known scheme are left out
+    {"HTTPS://x.tw", "HTTPS://x.tw"},
+    {"zz://x.tw", "zz://x.tw"}, // an unknown scheme is taken whole
+    {"mail bob@example.com or http://x.tw", "bob@example.com"},
+    {"http://x.tw then bob@example.com", "http://x.tw"},
+    {"bob@example.com.", "(none)"}, // the scan ends on "."
+    {"bob@example.com. x", "(none)"},
+    {"bob@example.com x", "bob@example.com"},
+    {"bob@localhost", "(none)"}, // no dot
+    {"@example.com", "(none)"},  // nothing before the "@"
+    {"a@b@c.d", "a@b@c.d"},
+    {"no links here", "(none)"},
+    {"http:/x.tw", "(none)"},
+    {"\xa4@x.tw", "(none)"}, // the "@" is a trail byte
+};
+
 TEST(LinkFinderTest, FirstLinkOfAText) {
-    struct Case {
-        const char* text;
-        const char* link;
-    };
-    const Case cases[] = {
-        {"see http://a.b/c) now", "http://a.b/c)"}, // ")" is in the link class
-        {"see http://a.b/c now", "http://a.b/c"},
-        {"at \"http://a.b\" x", "http://a.b"},
-        {"go http://a.b/x.", "http://a.b/x."},  // trailing punctuation stays
-        {"\xa4\xa4http://x.tw", "http://x.tw"}, // a Chinese character right before the scheme
-        {"xxhttp://x.tw", "http://x.tw"},       // letters before a known scheme are left out
-        {"HTTPS://x.tw", "HTTPS://x.tw"},
-        {"zz://x.tw", "zz://x.tw"}, // an unknown scheme is taken whole
-        {"mail bob@example.com or http://x.tw", "bob@example.com"},
-        {"http://x.tw then bob@example.com", "http://x.tw"},
-        {"bob@example.com.", "(none)"}, // the scan ends on "."
-        {"bob@example.com. x", "(none)"},
-        {"bob@example.com x", "bob@example.com"},
-        {"bob@localhost", "(none)"}, // no dot
-        {"@example.com", "(none)"},  // nothing before the "@"
-        {"a@b@c.d", "a@b@c.d"},
-        {"no links here", "(none)"},
-        {"http:/x.tw", "(none)"},
-        {"\xa4@x.tw", "(none)"}, // the "@" is a trail byte
-    };
-    for (const Case& c : cases) EXPECT_EQ(found(findLink(c.text, types()), c.text), c.link) << c.text;
+    for (const FirstLinkCase& c : kFirstLinkCases)
+        EXPECT_EQ(found(findLink(c.text, types()), c.text), c.link) << c.text;
+}
+
+// The line test passes most lines over without searching them; it must still agree with the search
+// wherever in the line (inside a 16-byte block or in the tail after the last one) the text lies.
+TEST(LinkFinderTest, LineTestAgreesWithTheSearchAtEveryPlace) {
+    for (const FirstLinkCase& c : kFirstLinkCases) {
+        for (size_t pad : {0, 1, 15, 16, 40}) {
+            std::string line;
+            while (line.size() + 2 <= pad) line += "\xa4\x40"; // 一: its trail byte is '@'
+            line.resize(pad, ' ');
+            line += c.text;
+            for (size_t columns : {line.size(), std::max<size_t>(line.size(), 80)}) {
+                line.resize(columns, ' ');
+                const bool expected = findLink(line, types()).has_value();
+                EXPECT_EQ(lineHasLink(reinterpret_cast<const uint8_t*>(line.data()),
+                                      static_cast<int>(columns), types()),
+                          expected)
+                    << c.text << " at " << pad << " in " << columns;
+            }
+        }
+    }
 }
 
 TEST(LinkFinderTest, SearchesFromAfterTheLastLinkFindTheNextOne) {

@@ -8,7 +8,7 @@
 namespace velmo {
 namespace {
 
-using testing::readHexFixture;
+using test::readHexFixture;
 
 std::string phraseFixture() {
     return readHexFixture("../../term/fixtures/phrases.hex");
@@ -41,10 +41,10 @@ TEST(PhraseFile, ReadsAndWritesTheFixtureByteForByte) {
     expectSamePages(parsePhraseFile(bytes), fixturePages());
     EXPECT_EQ(phraseFileBytes(fixturePages()), bytes);
 
-    testing::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.path + kPhraseFileName;
     ASSERT_TRUE(writePhraseFile(path, fixturePages()));
-    EXPECT_EQ(testing::readRawFile(path), bytes);
+    EXPECT_EQ(test::readRawFile(path), bytes);
     expectSamePages(readPhraseFile(path), fixturePages());
     EXPECT_TRUE(readPhraseFile(dir.path + "missing").empty());
 }
@@ -99,11 +99,11 @@ TEST(PhraseFile, CountsBeyondSixteenBitsAreNotWritten) {
     tooManyPages.pop_back();
     EXPECT_TRUE(phraseFileBytes(tooManyPages));
 
-    testing::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.path + kPhraseFileName;
     ASSERT_TRUE(writePhraseFile(path, fixturePages()));
     EXPECT_FALSE(writePhraseFile(path, tooManyPhrases));
-    EXPECT_EQ(testing::readRawFile(path), phraseFixture()); // the old file stays
+    EXPECT_EQ(test::readRawFile(path), phraseFixture()); // the old file stays
 }
 
 TEST(PhraseShortcuts, OnlyPhrasesWithKeysInFileOrderUpToCommand8000) {
@@ -141,7 +141,7 @@ TEST(SendPhrase, NotationAndColourPaths) {
         {"^[[m", 0, "", "^[[m"}, // a plain phrase is sent as written
     };
     for (const Case& k : cases) {
-        testing::TermFixture f;
+        test::TermFixture f;
         f.c.settings.escReplacement = k.escReplacement;
         sendPhrase(f.c, k.text, k.flags, TextSendOptions{});
         EXPECT_EQ(f.takeSent(), k.sent) << k.text << " flags " << int(k.flags);

@@ -12,7 +12,7 @@
 namespace velmo {
 namespace {
 
-using testing::TermFixture;
+using test::TermFixture;
 
 TEST(ProtocolStage, OnlyTheTelnetKindAnswersTelnetCommands) {
     struct Case {

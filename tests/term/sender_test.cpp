@@ -12,20 +12,14 @@
 namespace velmo {
 namespace {
 
-using testing::Geometry;
-using testing::TermFixture;
+using test::Geometry;
+using test::TermFixture;
 
 constexpr uint16_t kEnter = 13;
 
-struct HeldKeysEvents : testing::RecordingEvents {
-    uint8_t held = 0;
-    uint8_t shiftCtrlState() const override { return held; }
-};
-
 struct SendFixture : TermFixture {
-    HeldKeysEvents keys;
     KeyMap map;
-    explicit SendFixture(Geometry g = {}) : TermFixture(g) { c.events = &keys; }
+    explicit SendFixture(Geometry g = {}) : TermFixture(g) {}
     void mapEnter(uint8_t modifiers, std::string_view bytes) {
         map.entries.push_back(makeKeyMapEntry(kEnter, modifiers, bytes));
         c.keyMap = &map;
@@ -84,8 +78,7 @@ TEST(EnterText, FollowsTheKeyMapForTheHeldShiftAndCtrl) {
     for (const Case& k : cases) {
         SendFixture f;
         for (const auto& [mods, bytes] : k.entries) f.mapEnter(mods, bytes);
-        f.keys.held = k.held;
-        EXPECT_EQ(enterText(f.c), k.expected) << k.what;
+        EXPECT_EQ(enterText(f.c, k.held), k.expected) << k.what;
     }
 }
 
@@ -157,8 +150,7 @@ TEST(SendText, TerminalMapsLineBreaksAndWraps) {
     for (const Case& k : cases) {
         SendFixture f;
         for (const auto& [mods, bytes] : k.entries) f.mapEnter(mods, bytes);
-        f.keys.held = k.held;
-        TextSendOptions o{.wrap = k.wrap, .wrapColumn = k.column};
+        TextSendOptions o{.wrap = k.wrap, .wrapColumn = k.column, .shiftCtrl = k.held};
         EXPECT_EQ(sendText(f.c, k.text, o), static_cast<ptrdiff_t>(k.expected.size())) << k.what;
         EXPECT_EQ(f.takeSent(), k.expected) << k.what;
     }
@@ -212,7 +204,7 @@ TEST(SendText, BlockPasteOnTheLastDocumentLineGrowsTheDocument) {
     sendText(f.c, "ab\r\ncd", TextSendOptions{.blockPaste = true});
     EXPECT_EQ(f.c.screen.scrollbackLines, 48);
     EXPECT_EQ(f.c.settings.scrollbackLines, 48); // the settings copy follows the new length
-    EXPECT_EQ(f.keys.resizedCount, 1);           // and so does the current view's scroll range
+    EXPECT_EQ(f.events.resizedCount, 1);         // and so does the current view's scroll range
     EXPECT_EQ(f.lineText(23), "     ab");
     EXPECT_EQ(f.lineText(24), "     cd");
     EXPECT_EQ(f.c.screen.viewTop, 1);
@@ -276,11 +268,12 @@ TEST(TextSendOptions, ComeFromTheProgramDefaults) {
     o.defaultSite.pasteWrapEnabled = 1;
     o.defaultSite.pasteWrapColumn = 0xFFFFFFFF; // a damaged file: never negative
     o.ansiEditorColumns = 100;
-    TextSendOptions t = textSendOptions(o, true);
+    TextSendOptions t = textSendOptions(o, true, kModShift);
     EXPECT_TRUE(t.wrap);
     EXPECT_GT(t.wrapColumn, 0);
     EXPECT_EQ(t.documentColumns, 100);
     EXPECT_TRUE(t.blockPaste);
+    EXPECT_EQ(t.shiftCtrl, kModShift);
 }
 
 } // namespace

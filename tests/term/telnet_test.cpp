@@ -10,8 +10,8 @@
 namespace velmo {
 namespace {
 
-using testing::hexBytes;
-using testing::TermFixture;
+using test::hexBytes;
+using test::TermFixture;
 
 // Bytes received (one receive call per piece), bytes sent back, what the first screen row shows.
 struct TelnetCase {
@@ -137,6 +137,17 @@ TEST(TelnetTest, DataRunsBetweenCommandsAreRefreshedEach) {
     f.receive(bytesOf("'ab' FF FB 01 'cd' FF FB 03 'ef'"));
     EXPECT_EQ(f.rowText(0), "abcdef");
     EXPECT_EQ(f.events.updateNowCount, 3);
+}
+
+// A command and an escape sequence are collected apart: local echo between the halves of a command
+// neither changes the command nor is changed by it.
+TEST(TelnetTest, LocalEchoBetweenTheHalvesOfACommand) {
+    TermFixture f;
+    f.receive(bytesOf("FF FD"));
+    f.interpretBytes(bytesOf("1B '[3Ce'"), RunSource::LocalEcho);
+    f.receive(bytesOf("18 'r'"));
+    EXPECT_EQ(f.takeSent(), bytesOf("FF FB 18"));
+    EXPECT_EQ(f.rowText(0), "   er");
 }
 
 TEST(TelnetTest, AFullReadIsOneChunk) {

@@ -3,6 +3,7 @@
 // replies back.
 #pragma once
 
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo::testing {
+namespace velmo::test {
 
 struct RecordingTransport : Transport {
     std::string sent;
@@ -25,7 +26,7 @@ struct RecordingTransport : Transport {
     }
 };
 
-struct RecordingEvents : ConnectionEvents {
+struct RecordingEvents : ScreenEvents {
     struct Caret {
         int column, row;
         bool visible;
@@ -75,7 +76,7 @@ struct TermFixture {
     RecordingEvents events;
 
     explicit TermFixture(Geometry g = {}) {
-        c.state = g.document ? Document : Connected;
+        enterState(c, g.document ? ConnectionState::Document : ConnectionState::Connected);
         c.settings.columns = static_cast<uint16_t>(g.columns);
         c.settings.rows = static_cast<uint16_t>(g.rows);
         c.settings.scrollbackLines = g.scrollbackLines;
@@ -154,4 +155,4 @@ inline std::string hexBytes(std::string_view hex) {
     return out;
 }
 
-} // namespace velmo::testing
+} // namespace velmo::test

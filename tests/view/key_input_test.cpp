@@ -5,13 +5,14 @@
 
 #include "platform/virtual_keys.h"
 #include "sites/keymap.h"
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/term_connection.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 struct Transport_ : Transport {
@@ -36,9 +37,9 @@ struct KeyFixture {
     int reconnects = 0, lastSiteOpened = 0, insertToggles = 0;
     std::vector<ScrollCode> scrolls;
 
-    explicit KeyFixture(uint8_t connectionState = Connected) {
+    explicit KeyFixture(ConnectionState connectionState = ConnectionState::Connected) {
         applyResetOptions(options);
-        c.state = connectionState;
+        enterState(c, connectionState);
         c.transport = &transport;
         allocateConnectionScreen(c);
         map.entries = {
@@ -204,14 +205,14 @@ TEST(KeyInputTest, LocalEchoEditsTheScreen) {
 
 TEST(KeyInputTest, EnterOnAClosedTabOrWithNoTab) {
     {
-        KeyFixture f(Disconnected);
+        KeyFixture f(ConnectionState::Disconnected);
         f.options.enterReconnects = 1;
         f.press(vk::Return);
         EXPECT_EQ(f.reconnects, 1);
         EXPECT_EQ(f.transport.sent, "");
     }
     {
-        KeyFixture f(Disconnected);
+        KeyFixture f(ConnectionState::Disconnected);
         f.options.enterReconnects = 0;
         f.press(vk::Return);
         EXPECT_EQ(f.reconnects, 0);
@@ -256,7 +257,7 @@ TEST(KeyInputTest, FixedSequenceCommands) {
 }
 
 struct DocumentFixture : KeyFixture {
-    DocumentFixture() : KeyFixture(Document) {}
+    DocumentFixture() : KeyFixture(ConnectionState::Document) {}
 };
 
 TEST(KeyInputTest, DocumentEditingKeys) {
@@ -348,4 +349,4 @@ TEST(KeyInputTest, CharactersKeysMake) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

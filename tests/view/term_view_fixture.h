@@ -1,6 +1,7 @@
 // A TermView in a small offscreen window showing one connection, with a record of what it paints.
 #pragma once
 
+#include "term/connection_list.h"
 #include "term/interpreter.h"
 #include "term/term_connection.h"
 #include "tests/view/view_fixture.h"
@@ -15,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 
 // Records the regions of the viewport's paint events.
 struct PaintSpy : QObject {
@@ -50,11 +51,12 @@ struct ViewFixture {
     RecordingTransport transport;
     PaintSpy spy;
 
-    explicit ViewFixture(int columns = 40, int rows = 24, int scrollback = 72, uint8_t state = Connected) {
+    explicit ViewFixture(int columns = 40, int rows = 24, int scrollback = 72,
+                         ConnectionState state = ConnectionState::Connected) {
         options.defaultSite.showScrollbar = 0;
         view = std::make_unique<TermView>(options);
         events = std::make_unique<TermViewEvents>(*view);
-        connection.state = state;
+        enterState(connection, state);
         connection.settings.columns = static_cast<uint16_t>(columns);
         connection.settings.rows = static_cast<uint16_t>(rows);
         connection.settings.scrollbackLines = scrollback;
@@ -106,4 +108,4 @@ struct ViewFixture {
     }
 };
 
-} // namespace velmo::viewtest
+} // namespace velmo::test

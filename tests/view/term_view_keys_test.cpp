@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 struct KeyViewFixture : ViewFixture {
@@ -117,14 +117,14 @@ TEST(TermViewKeysTest, EnterReconnectsAClosedTab) {
         ++reconnects;
     };
     f.options.enterReconnects = 1;
-    f.connection.state = Disconnected;
+    enterState(f.connection, ConnectionState::Disconnected);
     f.key(Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(reconnects, 1);
     EXPECT_EQ(f.transport.sent, "");
 }
 
 TEST(TermViewKeysTest, PageKeysScrollADocument) {
-    ViewFixture f(40, 24, 96, Document);
+    ViewFixture f(40, 24, 96, ConnectionState::Document);
     f.show();
     f.focus();
     ASSERT_EQ(f.connection.screen.viewTop, 0);
@@ -142,4 +142,4 @@ TEST(TermViewKeysTest, FixedSequenceCommands) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

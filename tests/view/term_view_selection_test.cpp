@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 const std::string kTest = "\xb4\xfa\xb8\xd5"; // "測試" in Big5
@@ -391,4 +391,4 @@ TEST(LinkOpenTest, WhatOpeningALinkDoes) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 TEST(TermViewMetricsTest, FontFollowsTheWindowAndNeverShrinksToNothing) {
@@ -150,7 +150,7 @@ TEST(TermViewCaretTest, StaysOnTheLiveCursorWhileScrolledBack) {
 }
 
 TEST(TermViewCaretTest, FollowsTheViewInADocumentAndHidesOutsideIt) {
-    ViewFixture f(40, 24, 48, Document);
+    ViewFixture f(40, 24, 48, ConnectionState::Document);
     f.show();
     f.focus();
     f.connection.screen.cursorY = 2;
@@ -327,4 +327,4 @@ TEST(TermViewCommandTest, FontCommandStoresTheChoice) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

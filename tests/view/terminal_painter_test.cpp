@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 namespace {
 
 constexpr QRgb kCanvas = qRgb(255, 0, 255);
@@ -428,4 +428,4 @@ TEST(TerminalPainterTest, BothDrawingModesGiveTheSamePicture) {
 }
 
 } // namespace
-} // namespace velmo::viewtest
+} // namespace velmo::test

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace velmo::viewtest {
+namespace velmo::test {
 
 // "█" in Big5: drawn as a rectangle filling its two cells in the foreground colour, so colour checks
 // need no antialiasing tolerance.
@@ -131,4 +131,4 @@ inline int inkPixels(const QImage& image, const QRect& r, QRgb bg) {
     return area(r & image.rect()) - countColor(image, r, bg);
 }
 
-} // namespace velmo::viewtest
+} // namespace velmo::test

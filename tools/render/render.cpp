@@ -3,6 +3,7 @@
 // rendering changes and for picture fixtures.
 #include "sites/file_io.h"
 #include "sites/options.h"
+#include "term/connection_list.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
 #include "view/term_view.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     NullTransport transport;
     TermConnection c;
     c.name = "render";
-    c.state = Connected;
+    enterState(c, ConnectionState::Connected);
     c.settings.columns = static_cast<uint16_t>(o.columns);
     c.settings.rows = static_cast<uint16_t>(o.rows);
     c.settings.scrollbackLines = o.scrollback;

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     long port = 0, seconds = 0;
     bool ipv6 = false;
     std::string recordDir, scriptPath;
-    bool ssh = false, websocket = false;
+    bool ssh = false, websocket = false, tls = false;
+    std::string tlsExtraPath;
     SshOptions sshOptions;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
             sshOptions.keyExchange = argv[++i];
         } else if (a == "--websocket") {
             websocket = true;
+        } else if (a == "--tls") {
+            tls = true;
+        } else if (a == "--tls-extra" && hasValue) {
+            tlsExtraPath = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return usage();
         } else if (scriptPath.empty()) {
@@ -83,7 +88,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (scriptPath.empty() || (ssh && websocket)) return usage();
+    if (scriptPath.empty() || (ssh && websocket) || (tls && !websocket) || (!tlsExtraPath.empty() && !tls))
+        return usage();
 #ifdef VELMO_TESTHOST_WEBSOCKET
     // The WebSocket server's thread needs an application object; its own event loop does the work.
     std::unique_ptr<QCoreApplication> app;
@@ -134,7 +140,25 @@ int main(int argc, char** argv) {
         front = s;
     }
 #ifdef VELMO_TESTHOST_WEBSOCKET
-    if (websocket) front = std::make_shared<WebSocketFront>();
+    if (websocket) {
+        WebSocketTls options;
+        options.enabled = tls;
+        if (!tlsExtraPath.empty()) {
+            std::ifstream pem(tlsExtraPath, std::ios::binary);
+            if (!pem) {
+                std::cerr << "velmo-testhost: cannot read " << tlsExtraPath << "\n";
+                return 1;
+            }
+            options.extraCertificatePem.assign(std::istreambuf_iterator<char>(pem),
+                                               std::istreambuf_iterator<char>());
+        }
+        auto w = std::make_shared<WebSocketFront>(options);
+        if (!w->ready()) {
+            std::cerr << "velmo-testhost: " << w->error() << "\n";
+            return 1;
+        }
+        front = w;
+    }
 #endif
     TestHost host;
     if (!host.start(std::move(script), static_cast<uint16_t>(port), &error, log,
@@ -148,6 +172,10 @@ int main(int argc, char** argv) {
                   << host.port() << std::endl;
         if (auto* s = dynamic_cast<SshFront*>(front.get()))
             std::cout << "host key " << s->keyType() << " " << s->keyBase64() << std::endl;
+#ifdef VELMO_TESTHOST_WEBSOCKET
+        if (auto* w = dynamic_cast<WebSocketFront*>(front.get()); w && !w->fingerprint().empty())
+            std::cout << "certificate sha256 " << w->fingerprint() << std::endl;
+#endif
     }
 
     timespec limit{seconds, 0};

@@ -1,6 +1,12 @@
 #include "tools/testhost/websocket_front.h"
+#include "tools/testhost/throwaway_certificate.h"
 
+#include <QCryptographicHash>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QWebSocket>
@@ -8,6 +14,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -30,19 +37,34 @@ struct WebSocketLink {
 
 class WebSocketWorker final : public QObject {
 public:
-    WebSocketWorker() : server_(QStringLiteral("velmo-testhost"), QWebSocketServer::NonSecureMode, this) {
+    // tls null: plain ws://. The server itself stays in its plain mode: it is handed sockets that are
+    // already encrypted.
+    explicit WebSocketWorker(std::optional<QSslConfiguration> tls)
+        : server_(QStringLiteral("velmo-testhost"), QWebSocketServer::NonSecureMode, this),
+          tls_(std::move(tls)) {
         connect(&server_, &QWebSocketServer::newConnection, this, &WebSocketWorker::upgraded);
     }
 
     void accept(TestHost* host, int fd, size_t record) {
-        auto* tcp = new QTcpSocket(this);
+        QTcpSocket* tcp = tls_ ? new QSslSocket(this) : new QTcpSocket(this);
         if (!tcp->setSocketDescriptor(fd)) {
             ::close(fd);
             delete tcp;
             return;
         }
         waiting_[tcp->peerPort()] = {host, record, fd};
-        server_.handleConnection(tcp);
+        if (!tls_) {
+            server_.handleConnection(tcp);
+            return;
+        }
+        auto* ssl = static_cast<QSslSocket*>(tcp);
+        ssl->setSslConfiguration(*tls_);
+        connect(ssl, &QSslSocket::encrypted, this, [this, ssl] { server_.handleConnection(ssl); });
+        // A client that refuses the certificate just goes away; its socket goes with it.
+        connect(ssl, &QSslSocket::disconnected, this, [this, ssl] {
+            if (waiting_.erase(ssl->peerPort())) ssl->deleteLater();
+        });
+        ssl->startServerEncryption();
     }
 
     void closeAll() {
@@ -168,13 +190,34 @@ private:
     }
 
     QWebSocketServer server_;
+    std::optional<QSslConfiguration> tls_;
     std::map<quint16, Waiting> waiting_; // accepted, handshake not done: by the client's port
     std::map<QWebSocket*, std::unique_ptr<WebSocketLink>> links_;
     std::vector<std::unique_ptr<WebSocketLink>> finished_; // ended inside a handler; freed after it
 };
 
-WebSocketFront::WebSocketFront() : thread_(std::make_unique<QThread>()) {
-    worker_ = new WebSocketWorker;
+WebSocketFront::WebSocketFront(WebSocketTls tls) : thread_(std::make_unique<QThread>()) {
+    std::optional<QSslConfiguration> configuration;
+    if (tls.enabled) {
+        std::optional<ThrowawayCertificate> made = makeThrowawayCertificate(tls.extraCertificatePem, &error_);
+        if (!made) return;
+        QSslCertificate own(QByteArray::fromStdString(made->certificatePem), QSsl::Pem);
+        QSslKey key(QByteArray::fromStdString(made->keyPem), QSsl::Ec, QSsl::Pem);
+        if (own.isNull() || key.isNull()) {
+            error_ = "Qt cannot read the certificate made";
+            return;
+        }
+        QList<QSslCertificate> chain{own};
+        if (!tls.extraCertificatePem.empty())
+            chain += QSslCertificate::fromData(QByteArray::fromStdString(tls.extraCertificatePem), QSsl::Pem);
+        configuration = QSslConfiguration::defaultConfiguration();
+        configuration->setLocalCertificateChain(chain);
+        configuration->setPrivateKey(key);
+        configuration->setPeerVerifyMode(QSslSocket::VerifyNone);
+        certificatePem_ = made->certificatePem;
+        fingerprint_ = own.digest(QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    worker_ = new WebSocketWorker(std::move(configuration));
     worker_->moveToThread(thread_.get());
     thread_->start();
 }
@@ -184,6 +227,10 @@ WebSocketFront::~WebSocketFront() {
 }
 
 void WebSocketFront::accepted(TestHost& host, int fd, size_t record) {
+    if (!worker_) {
+        ::close(fd);
+        return;
+    }
     TestHost* h = &host;
     QMetaObject::invokeMethod(
         worker_, [w = worker_, h, fd, record] { w->accept(h, fd, record); }, Qt::QueuedConnection);

@@ -1,7 +1,7 @@
-#include "dialogs/colour_dialog.h"
+#include "dialogs/color_dialog.h"
 
 #include "dialogs/page_controls.h"
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -19,7 +19,7 @@ ColourTable defaultColourTable() {
     return t;
 }
 
-CColourDlg::CColourDlg(const uint32_t (&table)[kColorTableSize], QWidget* parent) : QDialog(parent) {
+ColorDialog::ColorDialog(const uint32_t (&table)[kColorTableSize], QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("BBS畫面色彩設定"));
     setObjectName(QStringLiteral("142"));
     setModal(true);
@@ -31,7 +31,7 @@ CColourDlg::CColourDlg(const uint32_t (&table)[kColorTableSize], QWidget* parent
         auto* row = new QGridLayout(box);
         for (int i = 0; i < 8; ++i) {
             const int index = group * 8 + i;
-            auto* b = named(new ColourButton(QString::fromUtf8(kNames[i]), box), 5 + index);
+            auto* b = named(new ColorButton(QString::fromUtf8(kNames[i]), box), 5 + index);
             b->setColour(table[index]);
             b->setMinimumSize(44, 32);
             row->addWidget(b, 0, i);
@@ -53,7 +53,7 @@ CColourDlg::CColourDlg(const uint32_t (&table)[kColorTableSize], QWidget* parent
     layout->addWidget(buttons);
 }
 
-ColourTable CColourDlg::colours() const {
+ColourTable ColorDialog::colours() const {
     ColourTable t{};
     for (int i = 0; i < kColorTableSize; ++i)
         t[static_cast<size_t>(i)] = buttons_[static_cast<size_t>(i)]->colour();

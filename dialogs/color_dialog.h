@@ -10,22 +10,22 @@ class QPushButton;
 
 namespace velmo {
 
-class ColourButton;
+class ColorButton;
 
 using ColourTable = std::array<uint32_t, kColorTableSize>;
 ColourTable defaultColourTable();
 
-class CColourDlg : public QDialog {
+class ColorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CColourDlg(const uint32_t (&table)[kColorTableSize], QWidget* parent = nullptr);
+    explicit ColorDialog(const uint32_t (&table)[kColorTableSize], QWidget* parent = nullptr);
 
     ColourTable colours() const;
-    ColourButton* button(int index) const { return buttons_[static_cast<size_t>(index)]; } // ids 5-20
-    QPushButton* defaultsButton() const { return defaults_; }                              // 3
+    ColorButton* button(int index) const { return buttons_[static_cast<size_t>(index)]; } // ids 5-20
+    QPushButton* defaultsButton() const { return defaults_; }                             // 3
 
 private:
-    std::array<ColourButton*, kColorTableSize> buttons_{};
+    std::array<ColorButton*, kColorTableSize> buttons_{};
     QPushButton* defaults_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "widgets/colour_button.h"
+#include "widgets/color_button.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -16,23 +16,23 @@ uint32_t storedFromColor(const QColor& c) {
            static_cast<uint32_t>(c.blue()) << 16;
 }
 
-ColourButton::ColourButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
+ColorButton::ColorButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
     setMinimumSize(40, 24);
-    connect(this, &QPushButton::clicked, this, &ColourButton::choose);
+    connect(this, &QPushButton::clicked, this, &ColorButton::choose);
 }
 
-void ColourButton::setColour(uint32_t stored) {
+void ColorButton::setColour(uint32_t stored) {
     colour_ = stored & 0xFFFFFF;
     hasColour_ = true;
     update();
 }
 
-void ColourButton::clearColour() {
+void ColorButton::clearColour() {
     hasColour_ = false;
     update();
 }
 
-void ColourButton::choose() {
+void ColorButton::choose() {
     // The non-native chooser: the same on every desktop, and tests can answer it.
     QColorDialog dialog(colorFromStored(colour_), this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
@@ -43,7 +43,7 @@ void ColourButton::choose() {
 
 // Raised edge (sunken while pressed), filled with the colour; the label is black on a light colour
 // (a channel above 128), white otherwise.
-void ColourButton::paintEvent(QPaintEvent*) {
+void ColorButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);

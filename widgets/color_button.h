@@ -12,10 +12,10 @@ namespace velmo {
 QColor colorFromStored(uint32_t stored);
 uint32_t storedFromColor(const QColor& c);
 
-class ColourButton : public QPushButton {
+class ColorButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit ColourButton(const QString& label = {}, QWidget* parent = nullptr);
+    explicit ColorButton(const QString& label = {}, QWidget* parent = nullptr);
 
     uint32_t colour() const { return colour_; }
     void setColour(uint32_t stored);
