@@ -55,7 +55,7 @@ ImportOutcome importPreviousVersion(const std::string& folder, AppOptions& o, co
         if (std::optional<std::string> bytes = readWholeFile(base + kLegacyConfigFileName, 1u << 20))
             importLegacyConfig(o, *bytes);
     if (hasFavourites) {
-        if (std::optional<std::string> bytes = readWholeFile(base + kLegacyFavouritesFileName)) {
+        if (std::optional<std::string> bytes = readWholeFile(base + kLegacyFavouritesFileName, 1u << 20)) {
             SiteTree tree;
             SiteNode& root = *tree.roots[kFavouritesRoot];
             const std::string path = treeFilePath(kFavouritesRoot, std::string(), configDir);

@@ -10,9 +10,6 @@ namespace velmo {
 
 namespace {
 
-// Tree files are a few kilobytes; a bigger file is not one of ours and is not read.
-constexpr size_t kMaxTreeFileBytes = 4u << 20;
-
 char letterOf(SiteNodeKind kind) {
     return kind == SiteNodeKind::Folder ? 'd' : 's';
 }
@@ -196,7 +193,8 @@ void readTreeFile(SiteNode& root, const std::string& path) {
 }
 
 bool writeTreeFile(const SiteNode& root, const std::string& path) {
-    return writeFileAtomically(path, formatTreeText(root));
+    const std::string text = formatTreeText(root);
+    return text.size() <= kMaxTreeFileBytes && writeFileAtomically(path, text);
 }
 
 std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::string& configDir) {

@@ -22,6 +22,8 @@ inline constexpr size_t kMaxTreeLineBytes = 2047;
 // Deepest nesting of folders the reader keeps. A folder that would lie deeper is left out with all its
 // lines, so no widget (Qt's tree and menu layouts recurse) and no walk of ours sees a hostile depth.
 inline constexpr size_t kMaxTreeDepth = 32;
+// Tree files are a few kilobytes; a bigger file is not one of ours and is not read, so none is written.
+inline constexpr size_t kMaxTreeFileBytes = 4u << 20;
 inline constexpr char kTreePathSeparator = ';';
 
 // Root texts in Big5: "BBS我的最愛", "BBS站台列表", "首頁".
@@ -78,7 +80,8 @@ void parseTreeText(SiteNode& root, std::string_view bytes);
 std::string formatTreeText(const SiteNode& root);
 // A missing or unreadable file leaves root as it was.
 void readTreeFile(SiteNode& root, const std::string& path);
-// Returns false when the file could not be written (nothing is reported to the user).
+// Returns false when the file could not be written or would be larger than kMaxTreeFileBytes (the old
+// file stays; nothing is reported to the user).
 bool writeTreeFile(const SiteNode& root, const std::string& path);
 
 // Where each root's list is written: configDir + "BBSFavorites", "BBSList" or "Homepage". The site list

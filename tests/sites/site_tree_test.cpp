@@ -180,6 +180,24 @@ TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
     EXPECT_FALSE(writeTreeFile(orphan, config.file("missing/BBSFavorites")));
 }
 
+TEST(TreeFile, AFileTheReaderWouldRefuseIsNotWritten) {
+    ScratchDir config;
+    const std::string path = config.file("BBSFavorites");
+    test::writeRawFile(path, fixture("tree_favourites"));
+    SiteNode root(SiteNodeKind::Folder, std::string(kFavouritesRootText));
+    const std::string name(kMaxTreeLineBytes - 1, 'n');
+    const size_t lineBytes = 1 + name.size() + 2;
+    for (size_t i = 0; i <= kMaxTreeFileBytes / lineBytes; ++i) addChild(root, SiteNodeKind::Site, name);
+    ASSERT_GT(formatTreeText(root).size(), kMaxTreeFileBytes);
+    EXPECT_FALSE(writeTreeFile(root, path));
+    EXPECT_EQ(test::readRawFile(path), fixture("tree_favourites")) << "the old file stays";
+    while (formatTreeText(root).size() > kMaxTreeFileBytes) root.children.pop_back();
+    EXPECT_TRUE(writeTreeFile(root, path));
+    SiteNode again;
+    readTreeFile(again, path);
+    EXPECT_EQ(again.children.size(), root.children.size()) << "what is written reads back";
+}
+
 TEST(TreePaths, PathsAndSiteFiles) {
     SiteTree tree;
     parseTreeText(*tree.roots[kFavouritesRoot], fixture("tree_favourites"));
