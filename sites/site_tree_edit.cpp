@@ -3,6 +3,7 @@
 #include "common/big5_text.h"
 #include "sites/site_extras.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -187,9 +188,29 @@ bool isInside(const SiteNode& node, const SiteNode& ancestor) {
     return false;
 }
 
+size_t folderDepth(const SiteNode& node) {
+    size_t depth = 0;
+    for (const SiteNode* n = &node; n && n->parent; n = n->parent)
+        if (n->kind == SiteNodeKind::Folder) ++depth;
+    return depth;
+}
+
+bool fitsUnder(const SiteNode& node, const SiteNode& parent) {
+    size_t height = 0; // folder levels of the subtree, node's own included
+    std::vector<std::pair<const SiteNode*, size_t>> pending{{&node, 0}};
+    while (!pending.empty()) {
+        auto [n, above] = pending.back();
+        pending.pop_back();
+        if (n->kind != SiteNodeKind::Folder) continue;
+        height = std::max(height, above + 1);
+        for (const auto& child : n->children) pending.push_back({child.get(), above + 1});
+    }
+    return folderDepth(parent) + height <= kMaxTreeDepth;
+}
+
 SiteNode* copyNodeWithFiles(const SiteNode& source, SiteNode& parent, size_t index,
                             const std::string& configDir) {
-    if (isInside(parent, source)) return nullptr;
+    if (isInside(parent, source) || !fitsUnder(source, parent)) return nullptr;
     const std::vector<std::string> from = siteFilesBelow(source, configDir);
     std::unique_ptr<SiteNode> copy = cloneTree(source);
     copy->text = withName(*copy, freeName(parent, nodeName(source)));
@@ -203,7 +224,7 @@ SiteNode* copyNodeWithFiles(const SiteNode& source, SiteNode& parent, size_t ind
 }
 
 SiteNode* moveNodeWithFiles(SiteNode& node, SiteNode& parent, size_t index, const std::string& configDir) {
-    if (isRoot(node) || isInside(parent, node)) return nullptr;
+    if (isRoot(node) || isInside(parent, node) || !fitsUnder(node, parent)) return nullptr;
     const std::vector<std::string> from = siteFilesBelow(node, configDir);
     const std::set<std::string> usedOutside = filesUsedOutside(node, configDir);
     if (node.parent == &parent && indexInParent(node) < index) --index;

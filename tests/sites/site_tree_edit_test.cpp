@@ -130,6 +130,27 @@ TEST_F(Edit, MovesTakeTheFilesAlong) {
     EXPECT_EQ(names(list), "Games2,Games");
 }
 
+TEST_F(Edit, CopiesAndMovesNeverNestPastTheDepthTheReaderKeeps) {
+    SiteNode* deep = &fav;
+    for (size_t i = 1; i < kMaxTreeDepth; ++i)
+        deep = &addChild(*deep, SiteNodeKind::Folder, "L" + std::to_string(i));
+    ASSERT_EQ(folderDepth(*deep), kMaxTreeDepth - 1);
+    SiteNode& one = addChild(list, SiteNodeKind::Folder, "One");
+    site(one, "Moon", "moon settings");
+    SiteNode& two = addChild(list, SiteNodeKind::Folder, "Two");
+    addChild(two, SiteNodeKind::Folder, "Inner");
+    EXPECT_EQ(copyNodeWithFiles(two, *deep, 0, config.path), nullptr);
+    EXPECT_EQ(moveNodeWithFiles(two, *deep, 0, config.path), nullptr);
+    EXPECT_EQ(two.parent, &list) << "refused: nothing moved";
+    EXPECT_TRUE(deep->children.empty());
+    SiteNode* copy = copyNodeWithFiles(one, *deep, 0, config.path);
+    ASSERT_NE(copy, nullptr) << "a folder of sites fits at the limit";
+    EXPECT_EQ(folderDepth(*copy), kMaxTreeDepth);
+    EXPECT_EQ(contents(*copy->children[0]), "moon settings");
+    EXPECT_FALSE(fitsUnder(one, *copy));
+    EXPECT_TRUE(fitsUnder(*copy->children[0], *copy)) << "a site adds no folder";
+}
+
 TEST_F(Edit, RenamingAFolderMovesTheFilesBelowIt) {
     SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
     SiteNode& moon = site(games, "Moon", "moon settings");
