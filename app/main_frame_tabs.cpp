@@ -44,11 +44,22 @@ QString MainFrame::tabLabel(int position, const TermConnection& c) const {
     return options_.numberTabs ? QStringLiteral("%1.%2").arg(position + 1).arg(name) : name;
 }
 
+namespace {
+
+// The name, which a short label may cut, and where the tab goes.
+QString tabToolTip(const TermConnection& c) {
+    const QString name = big5ToQString(c.name);
+    if (c.isDocument()) return name;
+    return name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port));
+}
+
+} // namespace
+
 void MainFrame::addTab(TermConnection& c) {
     const QSignalBlocker block(tabs_);
     const int position = tabs_->addTab(tabLabel(tabs_->count(), c));
     tabs_->setConnectionAt(position, &c);
-    tabs_->setTabToolTip(position, big5ToQString(c.name));
+    tabs_->setTabToolTip(position, tabToolTip(c));
     tabs_->update();
 }
 
@@ -224,7 +235,7 @@ void MainFrame::moveTab(int from, int onto) {
     tabs_->removeTab(from);
     const int position = tabs_->insertTab(onto, QString());
     tabs_->setConnectionAt(position, c);
-    tabs_->setTabToolTip(position, big5ToQString(c->name));
+    tabs_->setTabToolTip(position, tabToolTip(*c));
     tabs_->setTabText(position, tabLabel(position, *c));
     if (options_.numberTabs) renumberFrom(std::min(from, onto));
     const int current = positionOf(list_.currentConnection);
