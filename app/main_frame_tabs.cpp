@@ -49,8 +49,8 @@ namespace {
 // The name, which a short label may cut, and where the tab goes.
 QString tabToolTip(const TermConnection& c) {
     const QString name = big5ToQString(c.name);
-    if (c.isDocument()) return name;
-    return name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port));
+    if (c.isDocument()) return plainToolTip(name);
+    return plainToolTip(name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port)));
 }
 
 } // namespace

@@ -285,7 +285,10 @@ void SiteListDialog::updateButtons() {
 }
 
 void SiteListDialog::showMessage(const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
+    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // names of sites and files
+    box.exec();
 }
 
 std::optional<std::string> SiteListDialog::askNodeName(const QString& text, const SiteNode& parent,

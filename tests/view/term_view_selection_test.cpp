@@ -361,6 +361,7 @@ TEST(LinkOpenTest, WhatOpeningALinkDoes) {
         {"http://x.tw/a", LinkOpenKind::Desktop, "http://x.tw/a"},
         {"HTTPS://x.tw", LinkOpenKind::Desktop, "HTTPS://x.tw"},
         {"telnet://bbs.tw", LinkOpenKind::OpenRequest, "telnet://bbs.tw"},
+        {"ssh://bbs@x.tw:2222", LinkOpenKind::OpenRequest, "ssh://bbs@x.tw:2222"},
         {"ftp://f.tw/$(rm -rf)", LinkOpenKind::Program, "ftp://f.tw/$(rm -rf)"}, // one argument, no shell
         {"bob@x.tw?body=hi", LinkOpenKind::Desktop, "mailto:bob@x.tw"},
         {"file:///etc/passwd", LinkOpenKind::Refused, ""},
