@@ -157,11 +157,7 @@ TEST(OpenRequest, ARequestFromAHostsScreenAsksFirst) {
          "telnet://evil.example:2323",
          {"list evil.example:2323", "connect evil.example 2323", "top"}},
         {"ssh://root@10.0.0.1", OpenSource::Host, false, "ssh://root@10.0.0.1", {}},
-        {"telnet://bbs.tw",
-         OpenSource::Local,
-         false,
-         "",
-         {"list bbs.tw", "connect bbs.tw 23", "top"}},
+        {"telnet://bbs.tw", OpenSource::Local, false, "", {"list bbs.tw", "connect bbs.tw 23", "top"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
