@@ -157,7 +157,7 @@ public:
     void refreshStatusText();
     // Options changed by the options dialog.
     void numberTabsChanged();
-    // The strip keeps its style until the next start; the user is told so.
+    // The strip takes the tab or button style at once.
     void buttonStyleTabsChanged();
 
     // The exit sequence (also run by a close request). `ask`: the question about open tabs. False when

@@ -83,6 +83,9 @@ void MainFrame::lockWindow() {
     }
     const std::string expected = password;
     options_.windowLocked = true;
+    const QString title = windowTitle(); // the current tab's name
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    layoutChildren();
     showMinimized();
     if (uiMenuBar_) {
         uiMenuBar_->setEnabled(false);
@@ -97,6 +100,8 @@ void MainFrame::lockWindow() {
         uiMenuBar_->show();
     }
     options_.windowLocked = false;
+    setWindowTitle(title);
+    layoutChildren();
     restoreToFront();
 }
 
