@@ -164,6 +164,7 @@ bool MainFrame::startViewDuties() {
 // The view's one-second timer: the view's part (caption flash, connection time, blinking), then the
 // connections' upkeep. It runs on while the window is locked.
 void MainFrame::onTimer() {
+    if (noticeSeconds_ > 0 && --noticeSeconds_ == 0) refreshStatusText();
     view_->blinkTick();
     tick(list_);
 }
@@ -268,7 +269,13 @@ void MainFrame::layoutChildren() {
 }
 
 void MainFrame::refreshStatusText() {
+    if (noticeSeconds_ > 0) return;
     status_->setText(statusTextFor(list_.currentConnection));
+}
+
+void MainFrame::showStatusNotice(const QString& text) {
+    noticeSeconds_ = kStatusNoticeSeconds;
+    status_->setText(text);
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {

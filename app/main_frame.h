@@ -40,6 +40,7 @@ class StatusText;
 class TermView;
 
 inline constexpr int kViewTimerMs = 1000;
+inline constexpr int kStatusNoticeSeconds = 15;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
@@ -155,6 +156,8 @@ public:
     // Layout of rebar, tab strip, view and status text for the present mode.
     void layoutChildren();
     void refreshStatusText();
+    // A message in the status text that holds for kStatusNoticeSeconds before the usual text returns.
+    void showStatusNotice(const QString& text);
     // Options changed by the options dialog.
     void numberTabsChanged();
     // The strip takes the tab or button style at once.
@@ -248,6 +251,7 @@ private:
 
     bool bellJumps_ = false;
     bool exitDone_ = false;
+    int noticeSeconds_ = 0;             // while above 0 the status text holds a notice
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
     QRect normalBeforeFullScreen_;
 };

@@ -292,8 +292,12 @@ TEST(OptionsFile, LoadingAShortFileTakesResetValuesForWhatIsMissing) {
             << c.length;
         EXPECT_EQ(o.defaultSite.columns, (c.defaultSite ? unusual : reset).defaultSite.columns) << c.length;
         EXPECT_EQ(o.toolbarLayout.buttons, (c.toolbar ? unusual : reset).toolbarLayout.buttons) << c.length;
-        if (c.length == 0) EXPECT_EQ(optionsFileBytes(o), readHexFixture("options_reset.hex"));
-        if (c.result == OptionsLoad::Read) EXPECT_EQ(optionsFileBytes(o), whole);
+        if (c.length == 0) {
+            EXPECT_EQ(optionsFileBytes(o), readHexFixture("options_reset.hex"));
+        }
+        if (c.result == OptionsLoad::Read) {
+            EXPECT_EQ(optionsFileBytes(o), whole);
+        }
     }
 }
 
