@@ -13,19 +13,24 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace velmo {
 
 namespace {
 
 constexpr int kBoxWidth = 200, kBoxHeight = 24, kPopupHeight = 320, kPopupGap = 4;
+constexpr int kSiteIcon = 4; // of Icons.bmp, as in the favourites menu
 
 } // namespace
 
 AddressBar::AddressBar(const int* historyLimit, std::string historyPath, AddressBarActions actions,
-                       QWidget* parent)
+                       const std::vector<QPixmap>* icons, QWidget* parent)
     : QWidget(parent), historyLimit_(historyLimit), historyPath_(std::move(historyPath)),
-      actions_(std::move(actions)) {
+      actions_(std::move(actions)), icons_(icons) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
     auto* label = new QLabel(QStringLiteral("位址："), this);
@@ -33,6 +38,7 @@ AddressBar::AddressBar(const int* historyLimit, std::string historyPath, Address
     box_->setObjectName(QString::number(kAddressBoxId));
     box_->setEditable(true);
     box_->setInsertPolicy(QComboBox::NoInsert);
+    box_->setCompleter(nullptr); // the autocomplete popup only: typed text is never filled in
     box_->setFixedSize(kBoxWidth, kBoxHeight);
     box_->setMaxVisibleItems(kPopupHeight / kBoxHeight);
     label->setBuddy(box_);
@@ -43,9 +49,13 @@ AddressBar::AddressBar(const int* historyLimit, std::string historyPath, Address
     // The box keeps the focus and hands keys to its field itself: both are watched.
     box_->installEventFilter(this);
     edit()->installEventFilter(this);
+    // The drop-down list's window: a choice there closes it just before the box reports it.
+    box_->view()->window()->installEventFilter(this);
     connect(edit(), &QLineEdit::textEdited, this, [this] { searchAndShow(); });
-    // Choosing from the drop-down list opens the entry (cut before a TAB).
+    // The box also reports an entry as chosen when its field loses the focus with an entry's text in it:
+    // only a choice made in the list opens, and it opens it once.
     connect(box_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        if (!std::exchange(listChoice_, false)) return;
         QString text = box_->itemText(index);
         if (const int tab = text.lastIndexOf(QLatin1Char('\t')); tab >= 0) text.truncate(tab);
         box_->setEditText(text);
@@ -148,6 +158,8 @@ void AddressBar::destroyPopup() {
 
 QMenu* AddressBar::buildHistoryMenu(QWidget* parent) {
     menu_ = new QMenu(parent);
+    // Filled again as it opens, so it shows the list as it is then, whatever happened while it was shut.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { fillHistoryMenu(); });
     fillHistoryMenu();
     return menu_;
 }
@@ -155,12 +167,19 @@ QMenu* AddressBar::buildHistoryMenu(QWidget* parent) {
 void AddressBar::fillHistoryMenu() {
     if (!menu_) return;
     menu_->clear();
+    if (histories_.connections.empty()) {
+        // An empty menu would not open at all: say why there is nothing to choose.
+        menu_->addAction(QStringLiteral("(沒有連線紀錄)"))->setEnabled(false);
+        return;
+    }
+    const QIcon site =
+        icons_ && static_cast<int>(icons_->size()) > kSiteIcon ? QIcon((*icons_)[kSiteIcon]) : QIcon();
     for (size_t i = 0; i < histories_.connections.size(); ++i) {
         const std::string& entry = histories_.connections[i];
-        const std::string name =
-            entry.substr(1, entry.find('\t') == std::string::npos ? std::string::npos : entry.find('\t') - 1);
+        const size_t tab = entry.find('\t');
+        const std::string name = entry.substr(1, tab == std::string::npos ? std::string::npos : tab - 1);
         const int id = 8023 + static_cast<int>(i);
-        QAction* a = menu_->addAction(big5ToQString(name));
+        QAction* a = menu_->addAction(site, big5ToQString(name));
         a->setData(id);
         a->setToolTip(big5ToQString(entry.substr(1)));
         connect(a, &QAction::triggered, this, [this, id] {
@@ -258,11 +277,34 @@ bool AddressBar::editKey(QKeyEvent* e) {
     }
 }
 
+bool AddressBar::inPopup(const QObject* o) const {
+    if (o == popup_ || o == static_cast<const QObject*>(popup_->windowHandle())) return true;
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w && popup_->isAncestorOf(w);
+}
+
 bool AddressBar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == edit() || watched == box_) {
         if (type == QEvent::KeyPress) return editKey(static_cast<QKeyEvent*>(event));
-        if (type == QEvent::FocusOut) hidePopup();
+        if (type == QEvent::FocusOut) {
+            listChoice_ = false;
+            // A platform that activates the popup as it shows takes the focus from the field: give the
+            // activation back and keep the popup.
+            if (popup_->isVisible() && QApplication::activeWindow() == popup_) {
+                window()->activateWindow();
+                return false;
+            }
+            hidePopup();
+        }
+        return false;
+    }
+    if (watched == box_->view()->window()) {
+        if (type == QEvent::Hide) {
+            listChoice_ = true;
+            // A report that belongs to this closing comes at once, in the same event.
+            QTimer::singleShot(0, this, [this] { listChoice_ = false; });
+        }
         return false;
     }
     if (watched == popup_->viewport() && type == QEvent::MouseButtonPress) {
@@ -271,10 +313,11 @@ bool AddressBar::eventFilter(QObject* watched, QEvent* event) {
             choosePopupRow(popup_->row(item));
         return true;
     }
-    // While the popup shows, a click anywhere else hides it.
+    // While the popup shows, a click anywhere else hides it. The popup's own window sees the click
+    // before the row under the pointer does.
     if (watchingMouse_ &&
         (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) &&
-        watched != popup_->viewport() && watched != popup_)
+        !inPopup(watched))
         hidePopup();
     if (watchingMouse_ && type == QEvent::ApplicationDeactivate) hidePopup();
     return false;

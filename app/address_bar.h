@@ -6,6 +6,7 @@
 #include "sites/history_file.h"
 
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,7 +37,7 @@ class AddressBar : public QWidget {
 public:
     // `historyLimit` is read at every use, so a changed option takes effect at once.
     AddressBar(const int* historyLimit, std::string historyPath, AddressBarActions actions,
-               QWidget* parent = nullptr);
+               const std::vector<QPixmap>* icons, QWidget* parent = nullptr);
     ~AddressBar() override;
 
     QComboBox* box() const { return box_; }
@@ -57,7 +58,8 @@ public:
     void historyLimitChanged();
     void destroyPopup();
 
-    // The connection history menu (ids 8023 + i), refilled whenever the list changes.
+    // The connection history menu (ids 8023 + i, the site icon), filled whenever the list changes and
+    // as it opens; a greyed line stands in for an empty list.
     QMenu* buildHistoryMenu(QWidget* parent);
     QMenu* historyMenu() const { return menu_; }
 
@@ -74,15 +76,20 @@ private:
     void moveSelection(int delta);
     void choosePopupRow(int row);
     bool editKey(QKeyEvent* e);
+    bool inPopup(const QObject* o) const;
 
     const int* historyLimit_;
     std::string historyPath_;
     AddressBarActions actions_;
+    const std::vector<QPixmap>* icons_;
     AddressHistories histories_;
     QComboBox* box_ = nullptr;
     QListWidget* popup_ = nullptr;
     QPointer<QMenu> menu_;
     bool watchingMouse_ = false;
+    // Set while the drop-down list has just closed (a choice there closes it, then the box reports it);
+    // cleared when the field loses the focus, where the box reports an entry nobody chose.
+    bool listChoice_ = false;
 };
 
 } // namespace velmo

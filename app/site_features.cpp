@@ -147,7 +147,8 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
         return big5ToQString(text);
     };
     a.runCommand = [&frame](int command) { frame.runCommand(command); };
-    f.addressBar = new AddressBar(&o.historyLimit, configDir + kHistoryFileName, std::move(a), frame.rebar());
+    f.addressBar = new AddressBar(&o.historyLimit, configDir + kHistoryFileName, std::move(a),
+                                  &frame.stateIcons(), frame.rebar());
     frame.rebar()->setBandChild(kAddressBand, f.addressBar); // the bar carries its own "位址：" label
     f.addressBar->setVisible(o.fullScreen ? o.fullScreenAddressBar : o.showAddressBar);
     f.addressBar->readHistory();

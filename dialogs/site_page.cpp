@@ -99,6 +99,10 @@ CSitePage::CSitePage(std::string keyboardDir, QWidget* parent) : QWidget(parent)
     origin_->setObjectName(QStringLiteral("origin"));
     origin_->setPlaceholderText(QStringLiteral("空白：不送出"));
     addSiteFieldRow(QStringLiteral("WebSocket Origin："), origin_);
+    mouseBrowse_ = new QCheckBox(QStringLiteral("滑鼠瀏覽"), this);
+    mouseBrowse_->setObjectName(QStringLiteral("mouseBrowse"));
+    mouseBrowse_->setToolTip(QStringLiteral("在選單、列表與文章中，以滑鼠點選、滾輪送出方向鍵與翻頁鍵"));
+    addSiteFieldRow(QString(), mouseBrowse_);
 
     auto* idle = new QHBoxLayout;
     idle->addWidget(check(110));
@@ -200,6 +204,8 @@ void CSitePage::load(const SiteSettings& s) {
     const std::optional<std::string_view> origin = findExtra(s.extras, kWebSocketOriginKey);
     origin_->setText(origin ? QString::fromUtf8(origin->data(), static_cast<int>(origin->size()))
                             : QString());
+    mouseBrowseStored_ = storedMouseBrowsing(s.extras).has_value();
+    mouseBrowse_->setChecked(storedMouseBrowsing(s.extras).value_or(true));
 }
 
 void CSitePage::store(SiteSettings& s) const {
@@ -226,6 +232,9 @@ void CSitePage::store(SiteSettings& s) const {
         removeExtra(s.extras, kWebSocketOriginKey);
     else
         setExtra(s.extras, kWebSocketOriginKey, origin);
+    // A site that never chose keeps following the default site until the box changes.
+    if (mouseBrowseStored_ || !mouseBrowse_->isChecked())
+        storeMouseBrowsing(s.extras, mouseBrowse_->isChecked());
 }
 
 } // namespace velmo

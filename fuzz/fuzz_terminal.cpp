@@ -1,8 +1,10 @@
 // The telnet layer and the interpreter over host output, with random geometry, chunking, run sources,
-// settings changes and a connection that is or is not the one shown.
+// settings changes and a connection that is or is not the one shown; and what mouse browsing recognises on
+// the screen after every chunk.
 #include "fuzz/fuzz_input.h"
 #include "term/connection_list.h"
 #include "term/interpreter.h"
+#include "term/page_recognition.h"
 #include "term/telnet.h"
 #include "term/term_connection.h"
 
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             b.cursorX > b.columns || b.viewTop < 0 || b.viewTop > b.scrollbackLines - b.rows ||
             c.sequence.length >= kSequenceBufferSize || c.telnetCommand.length > kTelnetCommandBufferSize)
             __builtin_trap();
+        // What mouse browsing makes of the screen: never a row outside it.
+        const PageLayout page = recognisePage(b);
+        if (page.markRow >= b.rows || clickKeys(page, page.markRow).count > 1) __builtin_trap();
     }
     return 0;
 }

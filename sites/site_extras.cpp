@@ -111,4 +111,19 @@ void storeEncoding(SiteExtras& e, TextEncoding encoding, TextEncoding followed) 
     setExtra(e, kEncodingKey, encodingName(encoding));
 }
 
+std::optional<bool> storedMouseBrowsing(const SiteExtras& e) {
+    const std::optional<std::string_view> value = findExtra(e, kMouseBrowseKey);
+    if (value == "0") return false;
+    if (value == "1") return true;
+    return std::nullopt;
+}
+
+bool mouseBrowsing(const SiteExtras& site, const SiteExtras& defaultSite) {
+    return storedMouseBrowsing(site).value_or(storedMouseBrowsing(defaultSite).value_or(true));
+}
+
+void storeMouseBrowsing(SiteExtras& e, bool on) {
+    setExtra(e, kMouseBrowseKey, on ? "1" : "0");
+}
+
 } // namespace velmo

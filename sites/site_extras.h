@@ -55,6 +55,13 @@ bool saveSiteExtras(const SiteExtras& e, const std::string& path);
 // SSH user are in its address ("ssh://user@host", "ws://host/path"), which the tree files keep.
 inline constexpr std::string_view kWebSocketOriginKey = "websocket.origin";
 
+// Mouse browsing (clicks and the wheel send keys on the host's lists and reader): "mouse.browse=1" or
+// "=0". A site without the field follows the default site, and that is on without it, so new sites have it.
+inline constexpr std::string_view kMouseBrowseKey = "mouse.browse";
+std::optional<bool> storedMouseBrowsing(const SiteExtras& e);
+bool mouseBrowsing(const SiteExtras& site, const SiteExtras& defaultSite);
+void storeMouseBrowsing(SiteExtras& e, bool on);
+
 // The text encoding: "encoding=Big5" (code page 950) or "encoding=Big5-UAO".
 inline constexpr std::string_view kEncodingKey = "encoding";
 // New sites and the default site.

@@ -81,6 +81,7 @@ TermView::TermView(AppOptions& options, QWidget* parent) : QAbstractScrollArea(p
     };
     hooks_.links.linkTypeOf = [this](std::string_view link) { return linkTypeOf(link, options_.linkTypes); };
     setupSelection();
+    setupBrowse();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TermView::scrollBarMoved);
     if (!options_.fontFollowsWindow) {
         loadFont();
@@ -120,6 +121,7 @@ void TermView::currentChanged() {
     invalidateAll();
     placeCaretForConnection();
     updateScrollBar();
+    browseScreenChanged();
 }
 
 void TermView::recomputeMetrics() {
@@ -256,6 +258,7 @@ void TermView::invalidateAll() {
 
 void TermView::updateNow() {
     if (pending_.isEmpty()) return;
+    browseScreenChanged();
     const QRegion region = pending_;
     pending_ = QRegion();
     if (viewport()->isVisible()) viewport()->repaint(region);
@@ -317,6 +320,7 @@ PaintInput TermView::paintInput() {
     in.links = &hooks_.links;
     in.client = viewport()->size();
     in.scratch = &scratch_;
+    in.hoverRow = hoverRow_;
     return in;
 }
 
@@ -467,6 +471,7 @@ void TermView::setViewTop(int top) {
     }
     if (connection()->isDocument()) updateCaret(*connection());
     invalidateAll();
+    browseScreenChanged(); // scrolled back, the mouse is the scroll-back's: no frame, no hand
 }
 
 void TermView::scrollView(ScrollCode code, int thumb) {
@@ -484,10 +489,16 @@ void TermView::scrollContentsBy(int, int) {
 }
 
 void TermView::wheelEvent(QWheelEvent* event) {
+    if (browseWheel(*event)) {
+        event->accept();
+        return;
+    }
     if (connection()) {
         const ScreenBuffer& b = connection()->screen;
-        setViewTop(
-            wheelPosition(event->angleDelta().y(), b.viewTop, std::max(b.scrollbackLines - b.rows, 0)));
+        // Some platforms turn Shift+wheel into a horizontal turn.
+        const QPoint turn = event->angleDelta();
+        setViewTop(wheelPosition(turn.y() != 0 ? turn.y() : turn.x(), b.viewTop,
+                                 std::max(b.scrollbackLines - b.rows, 0)));
     }
     event->accept();
 }

@@ -6,6 +6,7 @@
 
 #include "common/big5_codec.h"
 #include "sites/options.h"
+#include "term/page_recognition.h"
 #include "term/selection.h"
 #include "term/term_connection.h"
 #include "view/find_dialog.h"
@@ -204,6 +205,16 @@ private:
     void dragTo(QPoint p);
     void autoScrollTick();
     void pasteBytes(const std::string& bytes, bool block);
+    // Mouse browsing (view/term_view_browse.cpp): true where the event was taken.
+    void setupBrowse();
+    bool browsing() const;
+    void browseScreenChanged();
+    bool browseHover(QPoint p);
+    bool browseClick(QPoint p);
+    bool browseWheel(const QWheelEvent& event);
+    bool browseButton(Qt::MouseButton button);
+    void setHoverRow(int row);
+    void sendBrowseKeys(BrowseKeys keys);
 
     AppOptions& options_;
     ConnectionList* list_ = nullptr;
@@ -233,6 +244,12 @@ private:
     bool dragging_ = false;
     QPointer<FindDialog> findDialog_;
     std::string lastFindText_;
+    PageLayout page_;       // what the screen was when last recognised
+    bool pageStale_ = true; // the screen changed since
+    int pointerRow_ = -1;
+    int hoverRow_ = -1;
+    QPoint lastPointer_{-1, -1};
+    int wheelRest_ = 0; // angle delta short of a whole notch
 };
 
 } // namespace velmo

@@ -61,6 +61,7 @@ void TermView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     event->accept();
     if (!connection()) return;
+    if (browseButton(event->button())) return;
     if (event->button() == Qt::MiddleButton) {
         paste(QClipboard::Selection);
         return;
@@ -89,8 +90,9 @@ void TermView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     if (!connection()) return;
     if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
-        viewport()->setCursor(linkAtPoint(event->position().toPoint()) ? Qt::PointingHandCursor
-                                                                       : Qt::ArrowCursor);
+        const QPoint p = event->position().toPoint();
+        const bool item = browseHover(p); // first: it also moves the hover frame
+        viewport()->setCursor(item || linkAtPoint(p) ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return;
     }
     dragTo(event->position().toPoint());
@@ -159,6 +161,8 @@ void TermView::mouseReleaseEvent(QMouseEvent* event) {
     if (orderSelection(c).empty) {
         if (const std::optional<std::string> link = linkAtPoint(event->position().toPoint()))
             openLinkText(*link);
+        else
+            browseClick(event->position().toPoint());
         return;
     }
     // As every X11 program does, a mouse selection becomes the primary selection.

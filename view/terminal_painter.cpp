@@ -242,6 +242,14 @@ void fillBackground(PaintContext& c, const QRect& r) {
         c.p.fillRect(r, c.colors[0][0]);
 }
 
+// Drawn over the text, never into the buffer: the row's outline in a light, half-transparent grey.
+void drawHoverFrame(QPainter& p, const ViewMetrics& m, int columns, int row) {
+    const QRect cells(m.leftMargin, m.topMargin + row * m.cellHeight, columns * m.cellWidth, m.cellHeight);
+    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0, 0xA0), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cells.adjusted(0, 0, -1, -1));
+}
+
 } // namespace
 
 QRgb colorOf(uint32_t entry) {
@@ -319,6 +327,7 @@ void paintTerminal(QPainter& p, const PaintInput& in, const QRegion& region) {
         const auto& span = s.rowSpans[static_cast<size_t>(row)];
         if (span.second >= span.first) drawRow(c, *conn, row, span.first, span.second + 1);
     }
+    if (in.hoverRow >= 0 && in.hoverRow < rows) drawHoverFrame(p, m, columns, in.hoverRow);
 
     const int textTop = m.topMargin, textBottom = m.topMargin + rows * m.cellHeight;
     const int textLeft = m.leftMargin, textRight = m.leftMargin + columns * m.cellWidth;

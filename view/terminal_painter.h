@@ -1,5 +1,6 @@
 // Painting the client area of the terminal view from the current connection's buffer: the rows with
-// their colours, blinking, selection and two-cell characters, the link underlines and the margins.
+// their colours, blinking, selection and two-cell characters, the link underlines, the margins and the
+// frame of a hovered list item.
 // Works on any QPainter (the widget, an off-screen image, a benchmark).
 #pragma once
 
@@ -51,6 +52,7 @@ struct PaintInput {
     const LinkHooks* links = nullptr;
     QSize client;
     PaintScratch* scratch = nullptr;
+    int hoverRow = -1; // visible row framed while the pointer is over a list item; -1: none
 };
 
 // Colour table entries (0x00BBGGRR) as Qt colours.

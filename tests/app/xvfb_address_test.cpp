@@ -1,6 +1,7 @@
 // The everyday path of the real program on a virtual X display, driven with xdotool: started without an
 // address, Alt+D and a typed address connect to the test host, Alt+S shows the site list, and leaving
-// through the menu writes the address into Config/History. Skipped when Xvfb or xdotool is missing.
+// through the menu writes the address into Config/History; a remembered address typed again opens one
+// connection, not two. Skipped when Xvfb or xdotool is missing.
 #include "app/paths.h"
 #include "sites/history_file.h"
 #include "tests/app/xvfb_session.h"
@@ -8,6 +9,7 @@
 #include "tools/testhost/test_host.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -128,6 +130,78 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     const std::string typed = address.toStdString();
     EXPECT_NE(std::find(written.addresses.begin(), written.addresses.end(), typed), written.addresses.end())
         << "the connected address is not in Config/History";
+}
+
+// The box's list holds the address from an earlier session: typing it and Enter, then leaving the box by a
+// click on the view, connects once.
+TEST(XvfbAddress, ARememberedAddressTypedAndEnterConnectsOnce) {
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    const QString bin = QStringLiteral(VELMO_BIN_DIR);
+    if (!QFileInfo(bin + "/velmo").isExecutable()) GTEST_SKIP() << "velmo is not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::copyProgramInto(dir, bin));
+
+    testhost::TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.start(testhost::Script{false,
+                                            {{testhost::StepKind::Send, "\x1b[2J\x1b[1;1Hwelcome", 0},
+                                             {testhost::StepKind::Pause, {}, 120000}}},
+                           0, &error))
+        << error;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    // Two remembered addresses, so that the typed one is not the entry the box stands on.
+    AddressHistories remembered;
+    remembered.addresses = {"127.0.0.1:1", address.toStdString()};
+    fillDropDownFromAddresses(remembered, 40);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Config")));
+    ASSERT_TRUE(writeHistoryFile(dir.filePath("Config/History").toStdString(), remembered));
+
+    test::XvfbServer server;
+    if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+    const QProcessEnvironment env = server.clientEnvironment(dir.path());
+    QProcess velmo;
+    velmo.setProcessEnvironment(env);
+    velmo.setProcessChannelMode(QProcess::ForwardedChannels);
+    velmo.start(dir.filePath("velmo"), {});
+    ASSERT_TRUE(velmo.waitForStarted(5000));
+
+    auto xdo = [&](const QStringList& args) {
+        const QString out = test::runClient(xdotool, args, env);
+        test::runEventsFor(300ms);
+        return out;
+    };
+    QStringList windows;
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return !(windows = test::runClient(xdotool, {"search", "--onlyvisible", "--name", "Velmo"}, env)
+                                   .split('\n', Qt::SkipEmptyParts))
+                        .isEmpty();
+        },
+        15s))
+        << "no Velmo window";
+    const QString window = windows.back();
+    test::runEventsFor(800ms);
+
+    xdo({"windowfocus", "--sync", window});
+    xdo({"key", "alt+d"});
+    xdo({"type", "--delay", "20", address});
+    xdo({"key", "Return"});
+    EXPECT_TRUE(host.waitForConnections(1, 10s)) << "the typed address did not connect";
+    // A click low in the window lands on the view and takes the focus from the box.
+    int x = 0, y = 0, height = 0;
+    for (const QString& line : xdo({"getwindowgeometry", "--shell", window}).split('\n')) {
+        if (line.startsWith("X=")) x = line.mid(2).toInt();
+        if (line.startsWith("Y=")) y = line.mid(2).toInt();
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    xdo({"mousemove", QString::number(x + 200), QString::number(y + height / 2), "click", "1"});
+    test::runEventsFor(1500ms);
+    EXPECT_EQ(host.connectionCount(), 1u) << "one Enter, one connection";
+
+    velmo.terminate();
+    if (!velmo.waitForFinished(10000)) velmo.kill(), velmo.waitForFinished();
 }
 
 } // namespace

@@ -147,6 +147,29 @@ TEST(SitePage, WebSocketOriginIsKeptInTheSideFields) {
     EXPECT_EQ(findExtra(s.extras, "other.key"), std::optional<std::string_view>("kept"));
 }
 
+TEST(SitePage, MouseBrowsingIsOnUnlessTheSideFileTurnsItOff) {
+    QTemporaryDir keyboard;
+    CSitePage page(keyboard.path().toStdString() + "/");
+    SiteSettings s;
+    page.load(s);
+    EXPECT_TRUE(page.mouseBrowseCheck()->isChecked()) << "a new site browses with the mouse";
+    page.mouseBrowseCheck()->setChecked(false);
+    page.store(s);
+    EXPECT_EQ(findExtra(s.extras, kMouseBrowseKey), std::optional<std::string_view>("0"));
+    EXPECT_EQ(storedMouseBrowsing(parseSiteExtras(siteExtrasBytes(s.extras))), false)
+        << "kept through the file";
+    CSitePage again(keyboard.path().toStdString() + "/");
+    again.load(s);
+    EXPECT_FALSE(again.mouseBrowseCheck()->isChecked());
+    again.mouseBrowseCheck()->setChecked(true);
+    again.store(s);
+    EXPECT_EQ(storedMouseBrowsing(s.extras), true);
+    SiteSettings untouched;
+    page.load(untouched);
+    page.store(untouched);
+    EXPECT_EQ(storedMouseBrowsing(untouched.extras), std::nullopt) << "it still follows the default site";
+}
+
 TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
     struct Case {
         uint16_t stored;

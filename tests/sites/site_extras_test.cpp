@@ -122,6 +122,24 @@ TEST(SiteExtrasEncoding, StoredNamesAndWhenTheFieldIsWritten) {
     }
 }
 
+TEST(SiteExtrasMouseBrowsing, TheSiteSaysElseTheDefaultSiteElseOn) {
+    struct Case {
+        const char* site;
+        const char* defaults;
+        bool on;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"", "mouse.browse=0\n", false},
+        {"mouse.browse=1\n", "mouse.browse=0\n", true},
+        {"mouse.browse=0\n", "", false},
+        {"mouse.browse=no\n", "mouse.browse=0\n", false}, // a value this version does not know: not said
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mouseBrowsing(parseSiteExtras(c.site), parseSiteExtras(c.defaults)), c.on)
+            << c.site << c.defaults;
+}
+
 // The encoding through the site and options files: the side file's, else the default site's, else UAO.
 TEST(SiteExtrasEncoding, SitesFollowTheDefaultSiteUnlessTheirSideFileSays) {
     ScratchDir dir;

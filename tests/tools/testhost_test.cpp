@@ -131,6 +131,13 @@ TEST(TestHostScript, EscapesRoundTrip) {
     EXPECT_EQ(encodeEscapes(std::string("a\r\n\x1b\\\xff", 6)), "a\\r\\n\\e\\\\\\xFF");
 }
 
+TEST(TestHostScript, Big5TrailBytesAreNoEscapes) {
+    // 閱讀 is BE 5C C5 AA: its first trail byte is the escape byte.
+    std::string decoded;
+    ASSERT_TRUE(decodeEscapes("[\xbe\\\xc5\xaa]\\e", decoded));
+    EXPECT_EQ(decoded, "[\xbe\\\xc5\xaa]\x1b");
+}
+
 // ---- the host over loopback
 
 struct Client {

@@ -62,6 +62,12 @@ bool decodeEscapes(std::string_view text, std::string& bytes) {
     bytes.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
+        // A Big5 character stays whole: its trail byte may be 0x5C, the escape byte (閱, 許).
+        if (static_cast<uint8_t>(c) >= 0x81 && i + 1 < text.size()) {
+            bytes += c;
+            bytes += text[++i];
+            continue;
+        }
         if (c != '\\') {
             bytes += c;
             continue;
