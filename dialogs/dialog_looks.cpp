@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace velmo {
 
@@ -14,8 +17,9 @@ namespace {
 
 constexpr Qt::WindowFlags kDialogFrame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-// Room in a title bar besides the caption: the window icon and the close button, with margins.
-constexpr int kTitleBarExtra = 96;
+// Room in a title bar besides the caption: the window icon and up to three buttons (a window manager may
+// keep its minimise button even on a dialog), with margins.
+constexpr int kTitleBarExtra = 150;
 
 // The program's main window, when one is shown.
 QWidget* mainWindow() {
@@ -51,14 +55,18 @@ void setDialogFrame(QDialog& dialog) {
 
 void prepareDialogLooks(QDialog& dialog) {
     setDialogFrame(dialog);
-    if (qobject_cast<QMessageBox*>(&dialog)) {
+    // A message box sizes itself to its text as it shows; a strut in its grid makes room for the caption.
+    if (qobject_cast<QMessageBox*>(&dialog) && !dialog.property("velmoCaptionRoom").isValid()) {
         QFont title = dialog.font();
         title.setBold(true); // title bars mostly use a bold face
         const int wanted = QFontMetrics(title).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtra;
-        if (dialog.width() < wanted) {
-            dialog.setMinimumWidth(wanted);
-            dialog.resize(wanted, dialog.height());
+        dialog.setProperty("velmoCaptionRoom", wanted);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            const QMargins m = grid->contentsMargins();
+            grid->addItem(new QSpacerItem(std::max(0, wanted - m.left() - m.right()), 0, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
         }
+        if (dialog.width() < wanted) dialog.resize(wanted, dialog.height());
     }
     // Qt centres a dialog over its parent; one without a parent goes over the main window.
     if (!dialog.parentWidget()) {
