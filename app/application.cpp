@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 namespace velmo {
@@ -149,6 +150,9 @@ bool Application::start(const QString& commandLine) {
     placeAndShow();
     if (duties && fullScreen) frame_->runCommand(cmd::FullScreen);
     if (!commandLine.isEmpty()) frame_->openRequest(commandLine, OpenSource::Local);
+    // A start that opened nothing shows the hosts, once the window stands (the list is modal).
+    if (duties && commandLine.isEmpty() && list_.connections.empty() && siteListAtStart(options_))
+        QTimer::singleShot(0, frame_.get(), [frame = frame_.get()] { frame->runCommand(cmd::SiteList); });
     return true;
 }
 

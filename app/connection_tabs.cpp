@@ -1,6 +1,5 @@
 #include "app/connection_tabs.h"
 
-#include "platform/qt_text.h"
 #include "term/term_connection.h"
 
 #include <QContextMenuEvent>
@@ -67,14 +66,6 @@ QSize ConnectionTabs::minimumTabSizeHint(int index) const {
     const QSize full = tabSizeHint(index);
     const int text = fontMetrics().horizontalAdvance(QString(kTabMinimumCharacters, QChar(0x7AD9)));
     return {std::min(full.width(), kIconLeft + kTextAfterIcon + text + 12), full.height()};
-}
-
-QString tabToolTip(const TermConnection& c) {
-    const QString name = big5ToQString(c.name);
-    QString where = c.isDocument() ? QString::fromLocal8Bit(c.address) : big5ToQString(c.address);
-    if (!c.isDocument() && !where.isEmpty() && !c.port.empty() && c.port != "23")
-        where += QLatin1Char(':') + QString::fromLatin1(c.port);
-    return where.isEmpty() || where == name ? name : name + QLatin1Char('\n') + where;
 }
 
 namespace {

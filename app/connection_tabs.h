@@ -18,8 +18,6 @@ inline constexpr int kTabStripHeight = 26;
 // Fewest characters a label keeps before the strip scrolls instead of cutting labels shorter.
 inline constexpr int kTabMinimumCharacters = 6;
 
-// A tab's tool tip: the whole name and, when it says more, the address (a document's file).
-QString tabToolTip(const TermConnection& c);
 // Horizontal movement a press needs before it becomes a drag.
 inline constexpr int kTabDragThreshold = 4;
 

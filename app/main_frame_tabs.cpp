@@ -41,6 +41,17 @@ QString MainFrame::tabLabel(int position, const TermConnection& c) const {
     return options_.numberTabs ? QStringLiteral("%1.%2").arg(position + 1).arg(name) : name;
 }
 
+namespace {
+
+// The name, which a short label may cut, and where the tab goes.
+QString tabToolTip(const TermConnection& c) {
+    const QString name = big5ToQString(c.name);
+    if (c.isDocument()) return name;
+    return name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port));
+}
+
+} // namespace
+
 void MainFrame::addTab(TermConnection& c) {
     const QSignalBlocker block(tabs_);
     const int position = tabs_->addTab(tabLabel(tabs_->count(), c));

@@ -30,7 +30,7 @@ TermConnection* openHistoryEntry(ConnectionList& list, std::string_view entry) {
     if (!parseSiteLine(e.siteLine, s)) return nullptr;
     const std::string file = siteFileName(s.name);
     const std::string settings = e.folder.empty() || file.empty() ? std::string() : e.folder + file;
-    return openConnection(list, s.host, s.name, s.port, settings);
+    return openConnection(list, s.host, s.name, s.port, settings, Origin::User, s.kind);
 }
 
 std::vector<std::string> treeFileLines(std::string_view bytes) {
@@ -58,7 +58,7 @@ void openHomepageSites(ConnectionList& list, const std::string& configDir) {
 }
 
 std::string homepageLine(const TermConnection& c) {
-    return siteLineText(c.name, c.address, c.port);
+    return siteLineText(c.name, c.kind, c.address, c.port);
 }
 
 bool addToHomepage(const ConnectionList& list, const std::string& configDir) {

@@ -1,4 +1,4 @@
-// Opening a site from a tree-file line ("s" name TAB host[":" port]), the home page sites at start-up and
+// Opening a site from a tree-file line ("s" name TAB address), the home page sites at start-up and
 // the command that adds the current site to the home page.
 #pragma once
 

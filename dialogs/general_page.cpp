@@ -70,6 +70,8 @@ CGeneralPage::CGeneralPage(QWidget* parent) : QWidget(parent) {
         ++n;
     }
     layout->addLayout(checks);
+    makeCheck(this, kSiteListAtStartId, QStringLiteral("啟動時沒有開啟任何連線就顯示站台列表"));
+    layout->addWidget(check(kSiteListAtStartId));
 
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(new QLabel(QStringLiteral("使用中標籤文字色彩"), this));
@@ -108,6 +110,7 @@ QCheckBox* CGeneralPage::check(int id) const {
 void CGeneralPage::load(const AppOptions& o) {
     for (const CheckField& c : kChecks) setFlag(check(c.id), o.*c.field);
     for (const CheckField& c : kFullScreenChecks) setFlag(check(c.id), o.*c.field);
+    check(kSiteListAtStartId)->setChecked(siteListAtStart(o));
     tabColour_->setColour(o.activeTabTextColor);
     history_->setValue(o.historyLimit);
     hotkey_->setCombination(hotkeyFieldModifiers(o.hotkeyModifiers), o.hotkeyKey);
@@ -116,6 +119,7 @@ void CGeneralPage::load(const AppOptions& o) {
 void CGeneralPage::store(AppOptions& o) const {
     for (const CheckField& c : kChecks) o.*c.field = flagOf(check(c.id));
     for (const CheckField& c : kFullScreenChecks) o.*c.field = flagOf(check(c.id));
+    setSiteListAtStart(o, check(kSiteListAtStartId)->isChecked());
     o.activeTabTextColor = tabColour_->colour();
     o.historyLimit = std::clamp(history_->value(), kMinHistoryLimit, kMaxHistoryLimit);
     o.hotkeyKey = hotkey_->key();

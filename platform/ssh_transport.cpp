@@ -57,6 +57,7 @@ ConnectStart SshTransport::connect(const Endpoint& endpoint) {
     params_.columns = intOption(endpoint, "columns", params_.columns);
     params_.rows = intOption(endpoint, "rows", params_.rows);
     params_.keepAliveSeconds = intOption(endpoint, "keepalive", params_.keepAliveSeconds);
+    if (const std::string* k = textOption(endpoint, "publickey")) params_.publicKey = *k == "1";
     if (const std::string* p = textOption(endpoint, "password")) params_.password = *p;
     if (std::optional<SocketAddress> numeric = numericAddress(endpoint.host, endpoint.port)) {
         start({*numeric});

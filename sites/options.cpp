@@ -294,6 +294,17 @@ bool saveOptions(const AppOptions& o, const std::string& path) {
     return writeFileAtomically(path, optionsFileBytes(o)) && sideSaved;
 }
 
+bool siteListAtStart(const AppOptions& o) {
+    return findExtra(o.defaultSite.extras, kSiteListAtStartKey).value_or("1") != "0";
+}
+
+void setSiteListAtStart(AppOptions& o, bool on) {
+    if (on)
+        removeExtra(o.defaultSite.extras, kSiteListAtStartKey);
+    else
+        setExtra(o.defaultSite.extras, kSiteListAtStartKey, "0");
+}
+
 int usableHistoryLimit(const AppOptions& o) {
     return std::clamp<int32_t>(o.historyLimit, kMinHistoryLimit, kMaxHistoryLimit);
 }

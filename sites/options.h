@@ -159,6 +159,12 @@ OptionsLoad loadOptions(AppOptions& o, const std::string& path);
 // silent).
 bool saveOptions(const AppOptions& o, const std::string& path);
 
+// Options newer than the fixed record live in the default site's side file, beside its own fields.
+// The site list opens over the window at a start that opened nothing ("start.site-list=0": it does not).
+inline constexpr std::string_view kSiteListAtStartKey = "start.site-list";
+bool siteListAtStart(const AppOptions& o);
+void setSiteListAtStart(AppOptions& o, bool on);
+
 // The file's bytes in memory. Fields the bytes do not reach keep their values; false when the bytes end
 // before the record does.
 bool parseOptionsFile(AppOptions& o, std::string_view bytes);

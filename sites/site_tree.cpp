@@ -118,19 +118,6 @@ std::string_view siteAddressOf(std::string_view siteText) {
     return tab == std::string_view::npos ? std::string_view{} : siteText.substr(tab + 1);
 }
 
-HostPort splitAddress(std::string_view address) {
-    size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos) return {std::string(address), std::string(kDefaultPort)};
-    return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
-}
-
-std::string makeSiteText(std::string_view name, std::string_view host, std::string_view port) {
-    std::string text;
-    text.append(name).append("\t").append(host);
-    if (!port.empty() && port != kDefaultPort) text.append(":").append(port);
-    return text;
-}
-
 void parseTreeText(SiteNode& root, std::string_view bytes) {
     SiteNode* parent = &root;
     size_t pos = 0;

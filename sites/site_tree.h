@@ -60,14 +60,6 @@ size_t indexInParent(const SiteNode& node);
 // Site texts.
 std::string_view siteNameOf(std::string_view siteText);    // before the first TAB
 std::string_view siteAddressOf(std::string_view siteText); // after it, empty without one
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-// Splits at the last ":"; without one the port is "23".
-HostPort splitAddress(std::string_view address);
-// name TAB host, then ":" + port when the port is neither "23" nor empty.
-std::string makeSiteText(std::string_view name, std::string_view host, std::string_view port);
 
 // Tree file bytes: appends the list the bytes hold under root; formats root's list.
 void parseTreeText(SiteNode& root, std::string_view bytes);

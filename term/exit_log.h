@@ -1,5 +1,5 @@
 // The ExitLog file (configDir + "ExitLog"): the connection tabs to reopen at the next start, one counted
-// string per tab in tab order, each "s" name TAB address[":" port] TAB settings path.
+// string per tab in tab order, each "s" name TAB address (term/endpoint.h formatAddress) TAB settings path.
 #pragma once
 
 #include "term/endpoint.h"

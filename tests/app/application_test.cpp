@@ -28,6 +28,7 @@ static void PrintTo(const QString& s, std::ostream* os) {
 namespace velmo {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ModalDriver;
 using test::pressButton;
 using test::shippedDataFile;
@@ -147,6 +148,7 @@ TEST_F(StartUp, ExitLogConnectionsComeBackOnceBesideTheHomepage) {
 
 TEST_F(StartUp, ASecondStartHandsItsCommandLineOver) {
     install();
+    saveOptionsWith([](AppOptions& o) { setSiteListAtStart(o, false); }); // no modal list in the way
     Application app(paths, instance);
     ASSERT_TRUE(app.start(""));
     app.frame()->showMinimized();
@@ -204,6 +206,50 @@ TEST_F(StartUp, AStoredFullScreenIsEnteredAgainAndLeavesToThePlacement) {
     app.frame()->runCommand(cmd::FullScreen);
     EXPECT_FALSE(app.frame()->isFullScreen());
     EXPECT_EQ(app.frame()->geometry(), QRect(30, 40, 640, 480));
+}
+
+// A start that opened nothing shows the site list over the window, unless the general page turned it off;
+// a start that opened a site does not.
+TEST_F(StartUp, AStartThatOpensNothingShowsTheSiteList) {
+    install();
+    QFile::copy(QString::fromStdString(shippedDataFile(kSiteListFileName)),
+                QString::fromStdString(paths.exeDir + kSiteListFileName));
+    struct Case {
+        const char* what;
+        bool option;
+        bool homepage;
+        bool listShown;
+    } cases[] = {
+        {"first start", true, false, true},
+        {"turned off", false, false, false},
+        {"a home page site opened", true, true, false},
+    };
+    for (const Case& c : cases) {
+        QDir(QString::fromStdString(paths.configDir)).removeRecursively();
+        if (c.option)
+            saveOptionsWith([](AppOptions&) {});
+        else
+            saveOptionsWith([](AppOptions& o) { setSiteListAtStart(o, false); });
+        if (c.homepage)
+            writeFileAtomically(paths.configDir + kHomepageFileName,
+                                "sHome\t127.0.0.1:" + port() + "\r\n\r\n");
+        QWidget* shownOver = nullptr;
+        ModalDriver driver({[&](QWidget* w) {
+            shownOver = w->parentWidget();
+            static_cast<QDialog*>(w)->reject();
+        }});
+        Application app(paths, instance);
+        ASSERT_TRUE(app.start("")) << c.what;
+        // The list opens once the start is done, over the shown window.
+        EXPECT_TRUE(driver.seen.empty()) << c.what;
+        const bool shown = waitFor([&] { return !driver.seen.empty(); }, c.listShown ? 5s : 300ms);
+        EXPECT_EQ(shown, c.listShown) << c.what;
+        if (c.listShown) {
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_EQ(driver.seen[0].title, QStringLiteral("站台列表"));
+            EXPECT_EQ(shownOver, app.frame());
+        }
+    }
 }
 
 TEST(CommandLine, IsTheArgumentsJoinedBySpaces) {

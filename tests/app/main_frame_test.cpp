@@ -56,7 +56,8 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(frame->windowTitle(), "Star - Velmo");
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
-    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), QStringLiteral("Sun\n127.0.0.1:%1").arg(c[1]->port.c_str()));
+    // The name a short label may cut, and the address in its written form.
+    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), QString::fromStdString("Sun\n127.0.0.1:" + c[1]->port));
 
     options.numberTabs = 0;
     frame->numberTabsChanged();
@@ -428,6 +429,20 @@ TEST_F(Frame, CheckMarksFollowTheModeAndTheCurrentTab) {
     };
     clearSwitches(openConnected({"a"})[0]);
     check("connected", &Case::connected);
+    // After a failed connect: why, and when the next try comes or that none will.
+    TermConnection failed;
+    failed.address = "bbs@ptt.cc";
+    failed.port = "22";
+    failed.kind = TransportKind::Ssh;
+    enterState(failed, ConnectionState::Disconnected);
+    failed.lastConnectError = kErrorConnectionRefused;
+    failed.retryInSeconds = 8;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：主機拒絕連線　　8 秒後重試　　位址：ssh://bbs@ptt.cc"));
+    failed.lastConnectError = kErrorSshHostKeyRejected;
+    failed.retryInSeconds = 0;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：未接受主機金鑰　　不再自動重新連線　　位址：ssh://bbs@ptt.cc"));
     TermConnection* doc = openConnection(list, "", "doc", "", "");
     ASSERT_EQ(list.currentConnection, doc);
     clearSwitches(doc);
@@ -491,7 +506,8 @@ TEST_F(Frame, StatusTextShowsConnectionTimeOrTheDocument) {
     EXPECT_EQ(statusTextFor(nullptr), "");
     auto c = openConnected({"a"});
     c[0]->connectedSeconds = 3723;
-    EXPECT_EQ(statusTextFor(c[0]), QStringLiteral("\t連線時間：1 小時 2 分 3 秒　　位址：127.0.0.1"));
+    EXPECT_EQ(statusTextFor(c[0]), QStringLiteral("\t連線時間：1 小時 2 分 3 秒　　位址：127.0.0.1:") +
+                                       QString::fromStdString(c[0]->port));
     TermConnection* doc = openConnection(list, "", "doc", "", "");
     EXPECT_EQ(frame->statusText()->text(), QStringLiteral("ANSI彩色編輯\t編輯模式：插入\t檔案：尚未儲存"));
     doc->screen.insertMode = false;

@@ -1,6 +1,7 @@
 #include "sites/site_tree.h"
 
 #include "common/big5_codec.h"
+#include "term/endpoint.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
@@ -221,30 +222,11 @@ TEST(TreePaths, RandomNamesNeverLeaveTheFolder) {
     }
 }
 
-TEST(SiteText, NamesAddressesAndPorts) {
+TEST(SiteText, NamesAndAddresses) {
     EXPECT_EQ(siteNameOf("Moon\t192.0.2.7"), "Moon");
     EXPECT_EQ(siteAddressOf("Moon\t192.0.2.7"), "192.0.2.7");
     EXPECT_EQ(siteNameOf("Moon"), "Moon");
     EXPECT_EQ(siteAddressOf("Moon"), "");
-
-    struct Case {
-        std::string address, host, port;
-    };
-    const Case cases[] = {
-        {"192.0.2.7", "192.0.2.7", "23"},
-        {"127.0.0.1:3000", "127.0.0.1", "3000"},
-        {"::1:3000", "::1", "3000"}, // the last ":" splits
-        {"host:", "host", ""},
-        {"", "", "23"},
-    };
-    for (const Case& c : cases) {
-        HostPort hp = splitAddress(c.address);
-        EXPECT_EQ(hp.host, c.host) << c.address;
-        EXPECT_EQ(hp.port, c.port) << c.address;
-    }
-    EXPECT_EQ(makeSiteText("Moon", "192.0.2.7", "23"), "Moon\t192.0.2.7");
-    EXPECT_EQ(makeSiteText("Local", "127.0.0.1", "3000"), "Local\t127.0.0.1:3000");
-    EXPECT_EQ(makeSiteText("Local", "127.0.0.1", ""), "Local\t127.0.0.1");
 }
 
 TEST(SiteTreeModel, AddTakeAndImages) {
@@ -302,7 +284,7 @@ TEST(InstalledSiteList, ReadsBackAsItIsInstalled) {
         for (const auto& site : folder->children) {
             ASSERT_EQ(site->kind, SiteNodeKind::Site);
             EXPECT_FALSE(siteNameOf(site->text).empty()) << site->text;
-            EXPECT_FALSE(splitAddress(siteAddressOf(site->text)).host.empty()) << site->text;
+            EXPECT_FALSE(parseAddress(siteAddressOf(site->text)).address.empty()) << site->text;
             EXPECT_EQ(big5ToUtf8(site->text).find("\xef\xbf\xbd"), std::string::npos) << "not Big5";
             EXPECT_FALSE(siteFilePath(*site, "/cfg/").empty());
             ++sites;
