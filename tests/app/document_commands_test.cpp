@@ -296,6 +296,17 @@ TEST_F(Documents, ButtonStyleTabsComesFromTheOptions) {
     options.buttonStyleTabs = 1; // read when the frame is made
     MainFrame other(options, paths, list);
     EXPECT_TRUE(other.tabStrip()->buttonStyle());
+
+    // Changed in the options, the style applies at once and nothing asks for a restart.
+    ModalDriver driver;
+    frame->buttonStyleTabsChanged();
+    EXPECT_TRUE(frame->tabStrip()->buttonStyle());
+    options.buttonStyleTabs = 0;
+    options.tabsAtBottom = 1;
+    frame->buttonStyleTabsChanged();
+    EXPECT_FALSE(frame->tabStrip()->buttonStyle());
+    EXPECT_EQ(frame->tabStrip()->shape(), QTabBar::RoundedSouth);
+    EXPECT_TRUE(driver.seen.empty());
 }
 
 } // namespace
