@@ -183,7 +183,7 @@ void AddressBar::fillHistoryMenu() {
         const int id = 8023 + static_cast<int>(i);
         QAction* a = menu_->addAction(site, big5ToQString(name));
         a->setData(id);
-        a->setToolTip(big5ToQString(entry.substr(1)));
+        a->setToolTip(plainToolTip(big5ToQString(entry.substr(1))));
         connect(a, &QAction::triggered, this, [this, id] {
             if (actions_.runCommand) actions_.runCommand(id);
         });

@@ -186,6 +186,9 @@ public:
     // The in-memory flag of cmd::BellJumps; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
     void setBellJumps(bool on) { bellJumps_ = on; }
+    // The bell's switch to the tab that rang, raising the window when `raise`. While a modal dialog is
+    // open the switch waits for it to close (the last bell's tab wins).
+    void switchToRungTab(TermConnection& c, bool raise);
     // cmd::Options, SiteSettings, Colours and Background, and the bell's sound.
     SettingsCommands& settingsCommands() { return *settings_; }
     BellSound& bellSound() { return *bellSound_; }
@@ -250,6 +253,9 @@ private:
     std::unique_ptr<FrameScreenEvents> screenEvents_;
 
     bool bellJumps_ = false;
+    TermConnection* pendingBellTab_ = nullptr; // waiting for the modal dialog to close
+    bool pendingBellRaise_ = false;
+    QTimer* pendingBellTimer_ = nullptr;
     bool exitDone_ = false;
     int noticeSeconds_ = 0;             // while above 0 the status text holds a notice
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to

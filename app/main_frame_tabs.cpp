@@ -10,9 +10,12 @@
 #include "term/connection_list.h"
 #include "view/term_view.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <utility>
 
 namespace velmo {
 
@@ -46,8 +49,8 @@ namespace {
 // The name, which a short label may cut, and where the tab goes.
 QString tabToolTip(const TermConnection& c) {
     const QString name = big5ToQString(c.name);
-    if (c.isDocument()) return name;
-    return name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port));
+    if (c.isDocument()) return plainToolTip(name);
+    return plainToolTip(name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port)));
 }
 
 } // namespace
@@ -133,9 +136,33 @@ void MainFrame::frameSideOfSwitch(TermConnection& c, int position) {
     setWindowTitle(big5ToQString(c.name) + QStringLiteral(" - ") + QString::fromLatin1(kProgramTitle));
 }
 
+void MainFrame::switchToRungTab(TermConnection& c, bool raise) {
+    if (QApplication::activeModalWidget()) {
+        pendingBellTab_ = &c;
+        pendingBellRaise_ = pendingBellRaise_ || raise;
+        if (!pendingBellTimer_) {
+            pendingBellTimer_ = new QTimer(this);
+            pendingBellTimer_->setInterval(100);
+            connect(pendingBellTimer_, &QTimer::timeout, this, [this] {
+                if (QApplication::activeModalWidget()) return;
+                pendingBellTimer_->stop();
+                TermConnection* rung = std::exchange(pendingBellTab_, nullptr);
+                const bool again = std::exchange(pendingBellRaise_, false);
+                if (rung) switchToRungTab(*rung, again && QApplication::activeWindow());
+            });
+        }
+        pendingBellTimer_->start();
+        return;
+    }
+    const int position = positionOf(&c);
+    if (position >= 0) switchToTab(position);
+    if (raise && !isMinimized()) this->raise();
+}
+
 void MainFrame::closeTabAt(int position) {
     TermConnection* c = connectionAt(position);
     if (!c) return;
+    if (c == pendingBellTab_) pendingBellTab_ = nullptr;
     TermConnection* remembered = list_.previousConnection;
     {
         const QSignalBlocker block(tabs_);

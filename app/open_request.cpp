@@ -20,6 +20,12 @@ QString handOverText(const QString& commandLine) {
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
     const KindAddress k = parseAddress(qStringToBig5(text));
+    if (source == OpenSource::Host) {
+        // A host's screen may name any host and port: the user sees where it goes and says yes first.
+        std::string shown = formatAddress(k);
+        if (k.kind == TransportKind::Telnet) shown = "telnet://" + shown;
+        if (!actions.confirmFromHost || !actions.confirmFromHost(big5ToQString(shown))) return;
+    }
     const bool maybeFile =
         !k.hadScheme && source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(text);
     // An address is remembered in its one written form, however it was typed.

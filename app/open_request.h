@@ -23,6 +23,9 @@ struct OpenRequestActions {
     // the connection's address form, term/endpoint.h parseAddress).
     std::function<void(const std::string& host, const std::string& port, TransportKind kind)> openAddress;
     std::function<void()> bringToTop;
+    // Asked before a request from a host's screen opens anything, with the address it would open;
+    // without it such a request opens nothing.
+    std::function<bool(const QString& address)> confirmFromHost;
 };
 
 // True when the text names an existing regular file (folders, devices and missing paths are not).

@@ -258,8 +258,8 @@ bool SiteListDialog::commandEnabled(int id) const {
     switch (id) {
     case kConnect:
         return sel && !R && !F;
-    case kAddFolder:
-        return sel && !PH && sel != home;
+    case kAddFolder: // a folder past the depth the reader keeps would be lost at the next read
+        return sel && !PH && sel != home && folderDepth(F ? *sel : *sel->parent) < kMaxTreeDepth;
     case kAddFavourite:
         return sel && !R && !PF;
     case kAddHomepage:
@@ -285,7 +285,10 @@ void SiteListDialog::updateButtons() {
 }
 
 void SiteListDialog::showMessage(const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
+    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // names of sites and files
+    box.exec();
 }
 
 std::optional<std::string> SiteListDialog::askNodeName(const QString& text, const SiteNode& parent,

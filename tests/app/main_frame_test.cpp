@@ -7,6 +7,7 @@
 #include "app/status_text.h"
 #include "common/big5_codec.h"
 #include "dialogs/hotkey_dialog.h"
+#include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -57,7 +58,8 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
     // The name a short label may cut, and the address in its written form.
-    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), QString::fromStdString("Sun\n127.0.0.1:" + c[1]->port));
+    EXPECT_EQ(frame->tabStrip()->tabToolTip(1),
+              plainToolTip(QString::fromStdString("Sun\n127.0.0.1:" + c[1]->port)));
 
     options.numberTabs = 0;
     frame->numberTabsChanged();

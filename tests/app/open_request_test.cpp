@@ -30,6 +30,7 @@ struct Recorder {
             steps.push_back(QString::fromStdString("connect " + std::string(k) + h + " " + p));
         };
         a.bringToTop = [this] { steps.push_back("top"); };
+        a.confirmFromHost = [](const QString&) { return true; };
         return a;
     }
 };
@@ -98,6 +99,50 @@ TEST(OpenRequest, SshAndWebSocketAddressesOpenConnectionsOfTheirKind) {
         performOpenRequest(c.text, OpenSource::Local, r.actions());
         EXPECT_EQ(r.steps, (std::vector<QString>{"list " + c.listed, c.connect, "top"}));
     }
+}
+
+// A link on a host's screen may name any host and port: the user is shown the address and decides;
+// nothing is opened or remembered before a yes. Text typed or handed over is not asked about.
+TEST(OpenRequest, ARequestFromAHostsScreenAsksFirst) {
+    struct Case {
+        QString text;
+        OpenSource source;
+        bool answer;
+        QString asked; // empty: no question
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        {"telnet://evil.example:2323", OpenSource::Host, false, "telnet://evil.example:2323", {}},
+        {"telnet://evil.example:2323",
+         OpenSource::Host,
+         true,
+         "telnet://evil.example:2323",
+         {"list evil.example:2323", "connect evil.example 2323", "top"}},
+        {"ssh://root@10.0.0.1", OpenSource::Host, false, "ssh://root@10.0.0.1", {}},
+        {"telnet://bbs.tw",
+         OpenSource::Local,
+         false,
+         "",
+         {"list bbs.tw", "connect bbs.tw 23", "top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        OpenRequestActions a = r.actions();
+        QString asked;
+        a.confirmFromHost = [&](const QString& address) {
+            asked = address;
+            return c.answer;
+        };
+        performOpenRequest(c.text, c.source, a);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(r.steps, c.steps);
+    }
+    Recorder unasked; // a frame that cannot ask opens nothing from a host
+    OpenRequestActions cannotAsk = unasked.actions();
+    cannotAsk.confirmFromHost = nullptr;
+    performOpenRequest("telnet://evil.example", OpenSource::Host, cannotAsk);
+    EXPECT_TRUE(unasked.steps.empty());
 }
 
 TEST(OpenRequest, HandOverMakesRelativeFilePathsAbsolute) {

@@ -277,9 +277,9 @@ struct ImportCase {
 
 TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     make();
-    // Six favourites: the imported ones go before the last five.
+    // Six favourites: the imported ones go after all of them, a name already there taking a free one.
     ASSERT_TRUE(writeFileAtomically(paths.configDir + "BBSFavorites",
-                                    "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsF\tf\r\n"));
+                                    "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\n"));
     test::ScratchDir old;
     std::string chosen = old.path;
     shell->hooks().chooseFolder = [&](const QString& title) {
@@ -306,7 +306,7 @@ TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     EXPECT_EQ(options.fullScreen, 1); // read
     EXPECT_EQ(options.defaultSite.columns, 132);
     EXPECT_EQ(test::readRawFile(paths.configDir + "BBSFavorites"),
-              "sA\ta\r\nsPTT\tptt.cc:23\r\nsOne\thost\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsF\tf\r\n"
+              "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\nsPTT2\tptt.cc:23\r\nsOne\thost\r\n"
               "\r\n"); // the empty line that ends the list
 }
 
