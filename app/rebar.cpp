@@ -53,11 +53,13 @@ void moveBandTo(std::vector<Band>& bands, int id, int row, int index) {
 
 namespace {
 
+constexpr int kGripWidth = 6, kBandSpacing = 4;
+
 // The gripper of a band: the style's tool bar handle.
 class BandGrip : public QWidget {
 public:
     explicit BandGrip(QWidget* parent) : QWidget(parent) {
-        setFixedWidth(8);
+        setFixedWidth(kGripWidth);
         setCursor(Qt::SizeAllCursor);
     }
 
@@ -232,7 +234,7 @@ void Rebar::relayout() {
     int row = 0, column = 0;
     bool rowStretches = false;
     auto* line = new QHBoxLayout;
-    line->setSpacing(6);
+    line->setSpacing(kBandSpacing);
     // A row with the address box gives it the room left over; a stretch beside it would split that
     // room, leaving a gap after the box and the bands after it in the middle of the row.
     auto finishRow = [&] {
@@ -250,18 +252,22 @@ void Rebar::relayout() {
             column = 0;
             rowStretches = false;
             line = new QHBoxLayout;
-            line->setSpacing(6);
+            line->setSpacing(kBandSpacing);
         }
+        // The gripper leads its band's own row of widgets, so bands stay as close together as before.
+        auto* band = new QHBoxLayout;
+        band->setSpacing(0);
         auto* grip = new BandGrip(this);
         grip->installEventFilter(this);
         grips_.emplace_back(b.id, grip);
-        line->addWidget(grip);
+        band->addWidget(grip);
         if (!b.label.isEmpty()) {
             auto* label = new QLabel(b.label, this);
             labels_.push_back(label);
-            line->addWidget(label);
+            band->addWidget(label);
         }
-        line->addWidget(b.child, b.id == kAddressBand ? 1 : 0);
+        band->addWidget(b.child, 1);
+        line->addLayout(band, b.id == kAddressBand ? 1 : 0);
         rowStretches = rowStretches || b.id == kAddressBand;
         ++column;
     }
