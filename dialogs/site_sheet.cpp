@@ -1,9 +1,16 @@
 #include "dialogs/site_sheet.h"
 
+#include "platform/ssh_password_store.h"
+#include "term/endpoint.h"
+#include "term/kept_passwords.h"
+
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace velmo {
@@ -20,10 +27,44 @@ CConnectPage::CConnectPage(const ConnectData& data, const QStringList& hosts, QW
     port_->setObjectName(QString::number(kSiteSheetPortId));
     name_ = new QLineEdit(data.name, this);
     name_->setObjectName(QString::number(kSiteSheetNameId));
+    forget_ = new QPushButton(QStringLiteral("忘記記住的密碼"), this);
+    forgetNote_ = new QLabel(this);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("站台名稱："), name_);
     form->addRow(QStringLiteral("位址："), host_);
     form->addRow(QStringLiteral("連接埠："), port_);
+    form->addRow(forget_, forgetNote_);
+    connect(host_, &QComboBox::editTextChanged, this, &CConnectPage::updateForgetButton);
+    connect(port_, &QLineEdit::textChanged, this, &CConnectPage::updateForgetButton);
+    connect(forget_, &QPushButton::clicked, this, &CConnectPage::forgetPassword);
+    updateForgetButton();
+}
+
+std::string CConnectPage::keptPasswordAddress() const {
+    const ConnectData d = data();
+    const std::string text =
+        addressFromFields(d.host.toUtf8().toStdString(), port_->text().trimmed().toUtf8().toStdString());
+    const KindAddress k = parseAddress(text);
+    if (k.kind != TransportKind::Ssh) return {};
+    std::optional<Endpoint> e = makeEndpoint(k.kind, k.address, k.port);
+    if (!e || e->host.empty()) return {};
+    return velmo::keptPasswordAddress(e->user, e->host, e->port);
+}
+
+void CConnectPage::updateForgetButton() {
+    forget_->setEnabled(programPasswordStore() && !keptPasswordAddress().empty());
+    forgetNote_->clear();
+}
+
+void CConnectPage::forgetPassword() {
+    std::shared_ptr<SshPasswordStore> store = programPasswordStore();
+    const std::string address = keptPasswordAddress();
+    if (!store || address.empty()) return;
+    forget_->setEnabled(false);
+    QPointer<CConnectPage> page(this);
+    forgetSshPassword(store, address, [page] {
+        if (page) page->forgetNote_->setText(QStringLiteral("已忘記這個站台記住的密碼。"));
+    });
 }
 
 ConnectData CConnectPage::data() const {
