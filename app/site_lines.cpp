@@ -53,8 +53,11 @@ std::vector<std::string> treeFileLines(std::string_view bytes) {
 void openHomepageSites(ConnectionList& list, const std::string& configDir) {
     std::optional<std::string> bytes = readWholeFile(configDir + kHomepageFileName, kMaxHomepageBytes);
     if (!bytes) return;
-    for (const std::string& line : treeFileLines(*bytes))
-        openSiteLine(list, line, configDir, kHomepageTreePrefix);
+    size_t opened = 0;
+    for (const std::string& line : treeFileLines(*bytes)) {
+        if (opened == kMaxHomepageSites) break;
+        if (openSiteLine(list, line, configDir, kHomepageTreePrefix)) ++opened;
+    }
 }
 
 std::string homepageLine(const TermConnection& c) {

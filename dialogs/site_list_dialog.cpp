@@ -258,8 +258,8 @@ bool SiteListDialog::commandEnabled(int id) const {
     switch (id) {
     case kConnect:
         return sel && !R && !F;
-    case kAddFolder:
-        return sel && !PH && sel != home;
+    case kAddFolder: // a folder past the depth the reader keeps would be lost at the next read
+        return sel && !PH && sel != home && folderDepth(F ? *sel : *sel->parent) < kMaxTreeDepth;
     case kAddFavourite:
         return sel && !R && !PF;
     case kAddHomepage:

@@ -6,12 +6,14 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace velmo {
 
@@ -29,11 +31,24 @@ CConnectPage::CConnectPage(const ConnectData& data, const QStringList& hosts, QW
     name_->setObjectName(QString::number(kSiteSheetNameId));
     forget_ = new QPushButton(QStringLiteral("忘記記住的密碼"), this);
     forgetNote_ = new QLabel(this);
-    auto* form = new QFormLayout(this);
+    // The fields grow with the sheet; what an address may be is said under them.
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("站台"), this);
+    auto* form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(QStringLiteral("站台名稱："), name_);
     form->addRow(QStringLiteral("位址："), host_);
+    port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     form->addRow(QStringLiteral("連接埠："), port_);
     form->addRow(forget_, forgetNote_);
+    layout->addWidget(group);
+    auto* hint = new QLabel(
+        QStringLiteral("位址可以是主機名稱或 IP 位址，也可以加上 telnet://、ssh://、ws:// 或 wss:// "
+                       "指定連線方式；沒有指定時以 telnet 連線。"),
+        this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    layout->addStretch(1);
     connect(host_, &QComboBox::editTextChanged, this, &CConnectPage::updateForgetButton);
     connect(port_, &QLineEdit::textChanged, this, &CConnectPage::updateForgetButton);
     connect(forget_, &QPushButton::clicked, this, &CConnectPage::forgetPassword);

@@ -10,9 +10,6 @@ namespace velmo {
 
 namespace {
 
-// Tree files are a few kilobytes; a bigger file is not one of ours and is not read.
-constexpr size_t kMaxTreeFileBytes = 4u << 20;
-
 char letterOf(SiteNodeKind kind) {
     return kind == SiteNodeKind::Folder ? 'd' : 's';
 }
@@ -120,6 +117,8 @@ std::string_view siteAddressOf(std::string_view siteText) {
 
 void parseTreeText(SiteNode& root, std::string_view bytes) {
     SiteNode* parent = &root;
+    size_t depth = 0;   // folders open below root
+    size_t skipped = 0; // folders open beyond the depth limit, whose lines are left out
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find_first_of("\r\n", pos);
@@ -134,10 +133,18 @@ void parseTreeText(SiteNode& root, std::string_view bytes) {
         line = line.substr(0, big5PrefixLength(line, kMaxTreeLineBytes));
 
         if (line.empty()) {
+            if (skipped) {
+                --skipped;
+                continue;
+            }
             if (parent == &root) return; // the root's list has ended
             parent = parent->parent;
+            --depth;
+        } else if (skipped || (line[0] == 'd' && depth == kMaxTreeDepth)) {
+            if (line[0] == 'd') ++skipped;
         } else if (line[0] == 'd') {
             parent = &addChild(*parent, SiteNodeKind::Folder, std::string(line.substr(1)));
+            ++depth;
         } else if (line[0] == 's') {
             addChild(*parent, SiteNodeKind::Site, std::string(line.substr(1)));
         }
@@ -173,7 +180,8 @@ void readTreeFile(SiteNode& root, const std::string& path) {
 }
 
 bool writeTreeFile(const SiteNode& root, const std::string& path) {
-    return writeFileAtomically(path, formatTreeText(root));
+    const std::string text = formatTreeText(root);
+    return text.size() <= kMaxTreeFileBytes && writeFileAtomically(path, text);
 }
 
 std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::string& configDir) {

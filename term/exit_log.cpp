@@ -38,7 +38,7 @@ std::string exitLogBytes(const std::vector<ExitLogRecord>& records) {
 std::vector<ExitLogRecord> parseExitLog(std::string_view bytes) {
     std::vector<ExitLogRecord> out;
     ByteReader in(bytes);
-    while (!in.atEnd()) {
+    while (!in.atEnd() && out.size() < kMaxExitLogRecords) {
         std::string text;
         if (!readCountedString(in, text) || text.empty()) break;
         ExitLogRecord r;

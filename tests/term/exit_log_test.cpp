@@ -48,6 +48,14 @@ TEST(ExitLog, ReadsRecordsUntilAnEmptyOneOrTheEnd) {
     EXPECT_EQ(r[2].settingsPath, "f");
 }
 
+TEST(ExitLog, ReopensAtMostItsLimitOfTabs) {
+    std::string bytes;
+    for (size_t i = 0; i < kMaxExitLogRecords + 50; ++i) bytes += counted("sT" + std::to_string(i) + "\th\t");
+    const std::vector<ExitLogRecord> r = parseExitLog(bytes);
+    ASSERT_EQ(r.size(), kMaxExitLogRecords);
+    EXPECT_EQ(r.back().name, "T" + std::to_string(kMaxExitLogRecords - 1));
+}
+
 TEST(ExitLog, RoundTripsAndSurvivesDamage) {
     const std::vector<ExitLogRecord> records = {{"a", "h1", "23", "p"}, {"b", "h2", "9", ""}};
     const std::string bytes = exitLogBytes(records);
