@@ -40,6 +40,7 @@ class StatusText;
 class TermView;
 
 inline constexpr int kViewTimerMs = 1000;
+inline constexpr int kStatusNoticeSeconds = 15;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
@@ -155,9 +156,11 @@ public:
     // Layout of rebar, tab strip, view and status text for the present mode.
     void layoutChildren();
     void refreshStatusText();
+    // A message in the status text that holds for kStatusNoticeSeconds before the usual text returns.
+    void showStatusNotice(const QString& text);
     // Options changed by the options dialog.
     void numberTabsChanged();
-    // The strip keeps its style until the next start; the user is told so.
+    // The strip takes the tab or button style at once.
     void buttonStyleTabsChanged();
 
     // The exit sequence (also run by a close request). `ask`: the question about open tabs. False when
@@ -254,6 +257,7 @@ private:
     bool pendingBellRaise_ = false;
     QTimer* pendingBellTimer_ = nullptr;
     bool exitDone_ = false;
+    int noticeSeconds_ = 0;             // while above 0 the status text holds a notice
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
     QRect normalBeforeFullScreen_;
 };

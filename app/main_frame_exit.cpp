@@ -88,6 +88,9 @@ void MainFrame::lockWindow() {
     }
     const std::string expected = password;
     options_.windowLocked = true;
+    const QString title = windowTitle(); // the current tab's name
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    layoutChildren();
     showMinimized();
     if (uiMenuBar_) {
         uiMenuBar_->setEnabled(false);
@@ -102,6 +105,8 @@ void MainFrame::lockWindow() {
         uiMenuBar_->show();
     }
     options_.windowLocked = false;
+    setWindowTitle(title);
+    layoutChildren();
     restoreToFront();
 }
 

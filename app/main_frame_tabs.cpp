@@ -61,6 +61,7 @@ void MainFrame::addTab(TermConnection& c) {
     tabs_->setConnectionAt(position, &c);
     tabs_->setTabToolTip(position, tabToolTip(c));
     tabs_->update();
+    if (tabs_->count() == 1) layoutChildren(); // the strip shows from its first tab on
 }
 
 void MainFrame::renumberFrom(int position) {
@@ -72,10 +73,12 @@ void MainFrame::numberTabsChanged() {
     renumberFrom(0);
 }
 
+// Qt redraws the strip in the other style at once; tabs at the bottom keep their shape only as tabs.
 void MainFrame::buttonStyleTabsChanged() {
-    showInformationMessage(
-        this, QStringLiteral("由於新版Windows本身的錯誤會造成不正常顯示，\n\n此選項重新啟動Velmo後才會作用"),
-        QStringLiteral("訊息"));
+    const bool buttons = options_.buttonStyleTabs != 0;
+    tabs_->setButtonStyle(buttons);
+    tabs_->setShape(options_.tabsAtBottom && !buttons ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    layoutChildren();
 }
 
 void MainFrame::setDocumentTabText(int position, const std::string& fileName) {

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,51 @@ TEST_F(Frame, LayoutFollowsTheBarFlags) {
     frame->runCommand(cmd::StatusBar);
     EXPECT_EQ(options.fullScreenStatusBar, 1);
     EXPECT_EQ(options.showStatusBar, 0);
+}
+
+TEST_F(Frame, TheStripTakesRoomOnlyWithTabsAndKeepsLabelsReadable) {
+    frame->resize(640, 480);
+    QApplication::processEvents();
+    const int r = frame->rebar()->geometry().height();
+    EXPECT_TRUE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r);
+
+    options.confirmCloseConnected = 0;
+    for (int i = 0; i < 24; ++i) open("\xaf\xb8\xa5\x78\xaf\xb8\xa5\x78\xaf\xb8\xa5\x78"); // 站台站台站台
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r + kTabStripHeight);
+    // Far more tabs than fit: each keeps about six characters and the strip scrolls.
+    const int sixCharacters = frame->tabStrip()->fontMetrics().horizontalAdvance(QString(6, QChar(0x7AD9)));
+    for (int i = 0; i < frame->tabCount(); ++i)
+        EXPECT_GE(frame->tabStrip()->tabRect(i).width(), sixCharacters) << i;
+    int scrollButtons = 0;
+    for (QToolButton* b : frame->tabStrip()->findChildren<QToolButton*>()) scrollButtons += b->isVisible();
+    EXPECT_EQ(scrollButtons, 2);
+
+    while (frame->tabCount() > 0) frame->closeTabAt(0);
+    EXPECT_TRUE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r);
+}
+
+// The address box takes the row's spare room, so the bands after it sit right beside it and the close
+// button ends the row (in full-screen mode it shares the row with the address box alone).
+TEST_F(Frame, BandsAfterTheAddressBoxFollowItClosely) {
+    frame->resize(1200, 480);
+    QApplication::processEvents();
+    Rebar* rebar = frame->rebar();
+    QWidget* address = rebar->bandChild(kAddressBand);
+    QWidget* colours = rebar->bandChild(kColourBarBand);
+    QWidget* close = rebar->bandChild(kCloseButtonBand);
+    ASSERT_TRUE(address && colours && close);
+    EXPECT_LE(colours->geometry().left() - address->geometry().right(), 12);
+    EXPECT_GE(close->geometry().right(), rebar->width() - 12);
+
+    frame->runCommand(cmd::FullScreen);
+    QApplication::processEvents();
+    EXPECT_TRUE(colours->isHidden());
+    EXPECT_GE(close->geometry().right(), rebar->width() - 12);
+    frame->runCommand(cmd::FullScreen);
 }
 
 TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
@@ -637,9 +683,12 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     // Wrong, Cancel, then right: each failure simply asks again.
     const std::vector<std::optional<std::string>> tries = {"wrong", std::nullopt, "secret"};
     size_t asked = 0;
-    bool lockedWhileAsking = true, closeRefused = false;
+    bool lockedWhileAsking = true, closeRefused = false, nothingShown = true;
     frame->features().enterPassword = [&]() -> std::optional<std::string> {
         lockedWhileAsking &= frame->locked() && !frame->menuBar()->isVisible();
+        frame->showNormal(); // as the window manager restores it
+        nothingShown &= !frame->tabStrip()->isVisible() && !frame->rebar()->isVisible() &&
+                        frame->windowTitle() == "Velmo";
         frame->runCommand(cmd::NextTab); // commands do nothing meanwhile
         if (asked == 0) {
             options.masterPassword.clear(); // changed meanwhile: the copy taken when locking counts
@@ -649,10 +698,13 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     };
     frame->runCommand(cmd::LockWindow);
     EXPECT_TRUE(lockedWhileAsking);
+    EXPECT_TRUE(nothingShown);
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(asked, 3u);
     EXPECT_FALSE(frame->locked());
     EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame->tabStrip()->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "a - Velmo");
     EXPECT_FALSE(frame->exitDone());
     EXPECT_EQ(list.currentConnection, c[0]);
 }

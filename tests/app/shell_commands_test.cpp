@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -160,6 +162,16 @@ TEST_F(Shell, HelpAboutAndTheLocalAddress) {
             auto* about = qobject_cast<AboutDialog*>(w);
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(about->objectName(), "100");
+            // Every transport, every library with its licence, and the table's own notice word for word.
+            auto* credits = about->findChild<QPlainTextEdit*>("credits");
+            ASSERT_NE(credits, nullptr);
+            const QString text = credits->toPlainText();
+            for (const char* word : {"telnet", "SSH", "WebSocket", "Qt 6", "LGPL 第 3 版", "libssh",
+                                     "LGPL 2.1", "Nettle", "GPL 第 2 版", "Big5-UAO", "MIT"})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+            QFile notice(QStringLiteral(VELMO_TEST_DATA_DIR "/../common/big5_uao_table.LICENSE"));
+            ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(text.contains(QString::fromUtf8(notice.readAll()).trimmed()));
             about->mailButton()->click();
             about->helpButton()->click();
             about->accept();
