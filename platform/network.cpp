@@ -1,7 +1,5 @@
 #include "platform/network.h"
 
-#include "platform/tcp_socket.h"
-
 namespace velmo {
 
 std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportKind kind, TransportEvents& events) {
@@ -9,6 +7,7 @@ std::unique_ptr<Transport> PlatformNetwork::openTransport(TransportKind kind, Tr
     case TransportKind::Telnet: {
         auto socket = std::make_unique<TcpSocket>(events);
         socket->setNameLookup(nameLookup);
+        socket->setConnectTimeout(telnetConnectTimeout);
         return socket;
     }
     case TransportKind::Ssh: {

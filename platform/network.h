@@ -6,6 +6,7 @@
 
 #include "platform/resolver.h"
 #include "platform/ssh_transport.h"
+#include "platform/tcp_socket.h"
 #include "platform/websocket_transport.h"
 #include "term/network_services.h"
 
@@ -18,6 +19,8 @@ struct PlatformNetwork final : NetworkServices {
 
     // Where its sockets look names up; tests hold look-ups with their own.
     NameLookup nameLookup = systemNameLookup;
+    // How long a telnet connect waits for each address; tests shorten it.
+    std::chrono::milliseconds telnetConnectTimeout = TcpSocket::kConnectTimeout;
     // Program-wide parts of every SSH session (known_hosts files, timeouts) and WebSocket stream
     // (certificates the user accepted); the endpoint adds the rest.
     SshParams ssh;

@@ -12,7 +12,12 @@
 
 namespace velmo {
 
-TcpSocket::TcpSocket(TransportEvents& events) : events_(events) {}
+TcpSocket::TcpSocket(TransportEvents& events) : events_(events) {
+    connectTimer_.setSingleShot(true);
+    QObject::connect(&connectTimer_, &QTimer::timeout, &context_, [this] {
+        if (phase_ == Phase::Connecting) connectFinished(kErrorTimedOut);
+    });
+}
 
 TcpSocket::~TcpSocket() {
     close();
@@ -57,6 +62,7 @@ void TcpSocket::lookedUp(int error, std::vector<SocketAddress> addresses) {
 }
 
 void TcpSocket::dropDescriptor() {
+    connectTimer_.stop();
     // Notifiers go before the descriptor they watch.
     readNotifier_.reset();
     writeNotifier_.reset();
@@ -88,8 +94,10 @@ void TcpSocket::tryNextAddress() {
         // Outcome already known, but it is still reported as an event, like every other outcome.
         writeNotifier_->setEnabled(false);
         reportConnectLater(socketErrorCode(errno));
+    } else {
+        // The write notifier fires when the attempt ends, either way, unless the time-out comes first.
+        connectTimer_.start(connectTimeout_);
     }
-    // Otherwise the write notifier fires when the attempt ends, either way.
 }
 
 void TcpSocket::reportConnectLater(int error) {
@@ -103,6 +111,7 @@ void TcpSocket::reportConnectLater(int error) {
 }
 
 void TcpSocket::connectFinished(int error) {
+    connectTimer_.stop();
     if (writeNotifier_) writeNotifier_->setEnabled(false);
     if (error != 0 && nextAddress_ < addresses_.size()) {
         // The next address of the name, from the event loop: this may run inside a notifier's signal.

@@ -2,7 +2,8 @@
 // event loop (QSocketNotifier). It looks host names up on a thread of its own (platform/resolver.h) and
 // tries the addresses found in turn, reads once per read event (at most kReceiveBufferSize bytes) into
 // its own buffer, reads the connect outcome from SO_ERROR and reports the end of the stream as its own
-// close event; see term/transport.h for the event contract.
+// close event; see term/transport.h for the event contract. An address that does not answer within the
+// connect time-out counts as timed out, so a silent host fails in seconds rather than the kernel's minutes.
 #pragma once
 
 #include "platform/resolver.h"
@@ -10,7 +11,9 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +25,8 @@ class TcpSocket final : public Transport {
 public:
     // Bytes kept for a peer that does not read; a send beyond this takes only what fits.
     static constexpr size_t kSendQueueLimit = 1 << 20;
+    // How long each address may leave a connect unanswered, like the SSH and WebSocket kinds.
+    static constexpr std::chrono::milliseconds kConnectTimeout{20000};
 
     explicit TcpSocket(TransportEvents& events);
     ~TcpSocket() override;
@@ -41,6 +46,8 @@ public:
     int family() const { return fd_ == -1 ? 0 : family_; }
     // Where the look-ups of this socket run; tests hold them with their own.
     void setNameLookup(NameLookup lookUp) { nameLookup_ = std::move(lookUp); }
+    // Takes effect from the next address tried; tests shorten it.
+    void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
 private:
     enum class Phase : uint8_t { Idle, Connecting, Connected, Ended };
@@ -66,6 +73,7 @@ private:
     std::vector<SocketAddress> addresses_; // what this connect tries, in order
     size_t nextAddress_ = 0;
     NameLookup nameLookup_ = systemNameLookup;
+    std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
     std::unique_ptr<HostLookup> lookup_;
     std::vector<uint8_t> queue_;
     size_t queueHead_ = 0;
@@ -75,6 +83,7 @@ private:
     QObject context_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QTimer connectTimer_; // runs while an address's connect is unanswered
     uint8_t receiveBuffer_[kReceiveBufferSize];
 };
 

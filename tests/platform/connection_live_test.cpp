@@ -5,6 +5,7 @@
 #include "sites/options.h"
 #include "term/connection_list.h"
 #include "tests/platform/network_checks.h"
+#include "tests/platform/silent_port.h"
 #include "tests/platform/wait_for.h"
 #include "tests/term/connection_fixture.h"
 #include "tests/term/term_fixture.h"
@@ -129,6 +130,17 @@ TEST_F(LiveConnections, HostThatRefusesShowsTheFailure) {
     EXPECT_EQ(line(c, 0), utf8ToBig5("連線失敗!  主機拒絕連線"));
     EXPECT_EQ(c.tabImage, kTabDisconnected);
     EXPECT_EQ(c.transport, nullptr);
+}
+
+TEST_F(LiveConnections, SilentHostTimesOut) {
+    test::SilentPort silent;
+    VELMO_SKIP_IF(silent.cannotUse());
+    options.defaultSite.autoReconnect = 0;
+    net.telnetConnectTimeout = 300ms;
+    TermConnection* c = openConnection(list, "127.0.0.1", "silent", std::to_string(silent.port()), "");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(waitFor([&] { return c->state() == ConnectionState::Disconnected; }, 5s));
+    EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!  連線逾時"));
 }
 
 // The ticks are the clock: the refusing host is tried again after two of them, then after four.

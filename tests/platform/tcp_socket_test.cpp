@@ -2,6 +2,7 @@
 #include "platform/socket_errors.h"
 #include "platform/tcp_socket.h"
 #include "tests/platform/network_checks.h"
+#include "tests/platform/silent_port.h"
 #include "tests/platform/transport_recorder.h"
 #include "tests/platform/wait_for.h"
 #include "tools/testhost/test_host.h"
@@ -216,6 +217,56 @@ TEST(TcpSocket, LookupFailuresAndTheLastRefusalAreTheOutcome) {
         runEventsFor(50ms);
         EXPECT_EQ(events.connected, std::vector<int>{c.error});
         EXPECT_EQ(events.resolved, c.found.empty() ? 0 : 1);
+    }
+}
+
+// A silent address fails as timed out after the socket's own time-out, not the kernel's minutes, and a
+// name's next address is tried after it.
+TEST(TcpSocket, SilentAddressTimesOut) {
+    test::SilentPort silent;
+    VELMO_SKIP_IF(silent.cannotUse());
+    testhost::TestHost serving;
+    ASSERT_TRUE(serving.start(script("send found\n")));
+    constexpr auto kTimeout = 300ms;
+    const SocketAddress quiet = loopbackAddress(AF_INET, silent.port());
+    struct Case {
+        const char* name;
+        std::vector<SocketAddress> found; // empty: the numeric address of the silent port
+        int error;
+        int timeouts; // how many time-outs pass before the outcome
+    };
+    const Case cases[] = {
+        {"a numeric address", {}, kErrorTimedOut, 1},
+        {"every address of a name", {quiet, quiet}, kErrorTimedOut, 2},
+        {"a silent address, then a serving one", {quiet, loopbackAddress(AF_INET, serving.port())}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder events;
+        TcpSocket socket(events);
+        socket.setConnectTimeout(kTimeout);
+        socket.setNameLookup([found = c.found](const std::string&, uint16_t) { return found; });
+        socket.connect(c.found.empty() ? at("127.0.0.1", silent.port()) : at("bbs.example.org", 23));
+        runEventsFor(kTimeout * c.timeouts - 100ms);
+        EXPECT_TRUE(events.connected.empty()) << "reported before its time-out";
+        ASSERT_TRUE(waitFor([&] { return !events.connected.empty(); }, 5s));
+        runEventsFor(50ms);
+        EXPECT_EQ(events.connected, std::vector<int>{c.error});
+        EXPECT_TRUE(events.closed.empty());
+        if (c.error == 0) {
+            EXPECT_TRUE(waitFor([&] { return events.data == "found"; }));
+        }
+    }
+    {
+        SCOPED_TRACE("closed while waiting: the time-out is dropped with the attempt");
+        Recorder events;
+        TcpSocket socket(events);
+        socket.setConnectTimeout(kTimeout);
+        socket.connect(at("127.0.0.1", silent.port()));
+        runEventsFor(100ms);
+        socket.close();
+        runEventsFor(kTimeout + 100ms);
+        EXPECT_TRUE(events.connected.empty());
     }
 }
 
