@@ -1,5 +1,7 @@
 #include "dialogs/hyperlink_page.h"
 
+#include "sites/program_switches.h"
+
 #include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
 #include "widgets/color_button.h"
@@ -41,6 +43,8 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
     activate_ = makeCheck(this, 1058, QStringLiteral("BBS 畫面點選超連結後自動跳到新連線畫面"));
     layout->addWidget(underline_);
     layout->addWidget(activate_);
+    preview_ = makeCheck(this, kImagePreviewCheckId, QStringLiteral("預覽圖片連結"));
+    layout->addWidget(preview_);
 
     list_ = named(new QTreeWidget(this), 1017);
     list_->setColumnCount(2);
@@ -95,6 +99,7 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
 void CHyperLinkPage::load(const AppOptions& o) {
     setFlag(underline_, o.underlineLinks != 0);
     setFlag(activate_, o.activateLaunchedProgram != 0);
+    setFlag(preview_, programSwitch(o, kImagePreviewKey));
     rows_ = o.linkTypes.rows;
     sortRows(nullptr);
     refill();
@@ -104,6 +109,7 @@ void CHyperLinkPage::load(const AppOptions& o) {
 void CHyperLinkPage::store(AppOptions& o) const {
     o.underlineLinks = flagOf(underline_);
     o.activateLaunchedProgram = flagOf(activate_);
+    setProgramSwitch(o, kImagePreviewKey, flagOf(preview_) != 0);
     o.linkTypes.rows = rows_;
     o.linkTypes.mailRow = computeMailRow(o.linkTypes);
 }
