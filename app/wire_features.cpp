@@ -5,6 +5,7 @@
 #include "app/frame_bars.h"
 #include "app/link_preview.h"
 #include "app/main_frame.h"
+#include "app/message_notices.h"
 #include "app/phrase_commands.h"
 #include "app/settings_commands.h"
 #include "app/shell_commands.h"
@@ -26,6 +27,7 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     auto* phrases = new PhraseCommands(frame);
     auto* shell = new ShellCommands(frame);
     (new LinkPreview(frame.options(), {}, &frame))->watch(*frame.view());
+    installMessageNotices(frame);
     f.commandHandlers = {
         [&frame, &site](int command, bool run) { return runSiteCommand(frame, site, command, run); },
         [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); },

@@ -17,6 +17,7 @@ packages=(
   fonts-arphic-uming fonts-wqy-zenhei
   xvfb xauth xdotool xclip
   xdg-utils desktop-file-utils shared-mime-info dpkg-dev file
+  dbus-daemon
 )
 
 missing=()
