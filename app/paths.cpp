@@ -1,5 +1,8 @@
 #include "app/paths.h"
 
+#include "sites/file_io.h"
+#include "sites/shipped_site_extras.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,8 @@ namespace velmo {
 
 namespace {
 
+constexpr size_t kMaxShippedExtrasBytes = 256u << 10;
+
 std::string withSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
@@ -19,11 +24,11 @@ std::string withSlash(std::string dir) {
 #define VELMO_RELATIVE_DATA_DIR "../share/velmo"
 #endif
 
-void copyIfMissing(const QString& installed, const QString& target) {
-    if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) return;
-    if (QFile::copy(installed, target))
-        QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+bool copyIfMissing(const QString& installed, const QString& target) {
+    if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) return false;
+    if (!QFile::copy(installed, target)) return false;
+    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 } // namespace
@@ -59,16 +64,30 @@ AppPaths currentAppPaths() {
 }
 
 bool ensureConfigDir(const AppPaths& paths) {
+    // The settings hold addresses, user names and host keys: the folder is the user's alone. It is this
+    // program's own folder, so one left readable by an earlier version is closed too.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QString dir = QString::fromStdString(paths.configDir);
-    if (paths.keyboardDir != paths.dataDir + "keyboard/")
-        QDir().mkpath(QString::fromStdString(paths.keyboardDir));
-    return QDir().mkpath(dir) && QFileInfo(dir).isDir();
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) return false;
+    QFile::setPermissions(dir, ownerOnly);
+    if (paths.keyboardDir != paths.dataDir + "keyboard/") {
+        const QString maps = QString::fromStdString(paths.keyboardDir);
+        QDir().mkpath(maps);
+        QFile::setPermissions(maps, ownerOnly);
+    }
+    return true;
 }
 
 void installMissingConfigFiles(const AppPaths& paths) {
-    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName, kSiteListFileName})
+    for (const char* name : {kUiFileName, kIconsFileName, kToolbarFileName})
         copyIfMissing(QString::fromStdString(paths.dataDir + name),
                       QString::fromStdString(paths.configDir + name));
+    // The shipped sites' side fields come with the list, once: later the sites are the user's.
+    if (copyIfMissing(QString::fromStdString(paths.dataDir + kSiteListFileName),
+                      QString::fromStdString(paths.configDir + kSiteListFileName)))
+        if (std::optional<std::string> extras = readWholeFile(
+                paths.dataDir + std::string(kShippedSiteExtrasFileName), kMaxShippedExtrasBytes))
+            installShippedSiteExtras(*extras, paths.configDir);
     const QString shippedMaps = QString::fromStdString(paths.dataDir + "keyboard/");
     const QString userMaps = QString::fromStdString(paths.keyboardDir);
     if (QDir(shippedMaps) == QDir(userMaps)) return;

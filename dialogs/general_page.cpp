@@ -74,6 +74,8 @@ CGeneralPage::CGeneralPage(QWidget* parent) : QWidget(parent) {
     checks->addWidget(makeCheck(this, kDesktopNotifyCheckId, QStringLiteral("有訊息時顯示桌面通知")), n / 2,
                       n % 2);
     layout->addLayout(checks);
+    makeCheck(this, kSiteListAtStartId, QStringLiteral("啟動時沒有開啟任何連線就顯示站台列表"));
+    layout->addWidget(check(kSiteListAtStartId));
 
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(new QLabel(QStringLiteral("使用中標籤文字色彩"), this));
@@ -113,6 +115,7 @@ void CGeneralPage::load(const AppOptions& o) {
     for (const CheckField& c : kChecks) setFlag(check(c.id), o.*c.field);
     for (const CheckField& c : kFullScreenChecks) setFlag(check(c.id), o.*c.field);
     setFlag(check(kDesktopNotifyCheckId), programSwitch(o, kDesktopNotifyKey));
+    check(kSiteListAtStartId)->setChecked(siteListAtStart(o));
     tabColour_->setColour(o.activeTabTextColor);
     history_->setValue(o.historyLimit);
     hotkey_->setCombination(hotkeyFieldModifiers(o.hotkeyModifiers), o.hotkeyKey);
@@ -122,6 +125,7 @@ void CGeneralPage::store(AppOptions& o) const {
     for (const CheckField& c : kChecks) o.*c.field = flagOf(check(c.id));
     for (const CheckField& c : kFullScreenChecks) o.*c.field = flagOf(check(c.id));
     setProgramSwitch(o, kDesktopNotifyKey, flagOf(check(kDesktopNotifyCheckId)) != 0);
+    setSiteListAtStart(o, check(kSiteListAtStartId)->isChecked());
     o.activeTabTextColor = tabColour_->colour();
     o.historyLimit = std::clamp(history_->value(), kMinHistoryLimit, kMaxHistoryLimit);
     o.hotkeyKey = hotkey_->key();

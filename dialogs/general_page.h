@@ -1,5 +1,7 @@
 // Page "一般" (dialog 102) of the options sheet: start-up, tab and tray behaviour, the active tab's
 // text colour, the history length, the global hotkey and the bars shown in full-screen mode.
+// The site-list-at-start box (control 1190) is newer than the dialog; its option is kept in the default
+// site's side file (sites/options.h).
 #pragma once
 
 #include <QWidget>
@@ -20,6 +22,8 @@ inline constexpr int kDesktopNotifyCheckId = 2102;
 
 uint8_t hotkeyFieldModifiers(uint16_t stored);
 uint16_t storedHotkeyModifiers(uint8_t field);
+
+inline constexpr int kSiteListAtStartId = 1190;
 
 class CGeneralPage : public QWidget {
     Q_OBJECT

@@ -99,6 +99,9 @@ CSitePage::CSitePage(std::string keyboardDir, QWidget* parent) : QWidget(parent)
     origin_->setObjectName(QStringLiteral("origin"));
     origin_->setPlaceholderText(QStringLiteral("空白：不送出"));
     addSiteFieldRow(QStringLiteral("WebSocket Origin："), origin_);
+    publicKey_ = new QCheckBox(QStringLiteral("SSH 登入時提供我的公開金鑰（代理程式與 ~/.ssh）"), this);
+    publicKey_->setObjectName(QStringLiteral("publickey"));
+    addSiteFieldRow(QString(), publicKey_);
     mouseBrowse_ = new QCheckBox(QStringLiteral("滑鼠瀏覽"), this);
     mouseBrowse_->setObjectName(QStringLiteral("mouseBrowse"));
     mouseBrowse_->setToolTip(QStringLiteral("在選單、列表與文章中，以滑鼠點選、滾輪送出方向鍵與翻頁鍵"));
@@ -204,6 +207,7 @@ void CSitePage::load(const SiteSettings& s) {
     const std::optional<std::string_view> origin = findExtra(s.extras, kWebSocketOriginKey);
     origin_->setText(origin ? QString::fromUtf8(origin->data(), static_cast<int>(origin->size()))
                             : QString());
+    publicKey_->setChecked(sshPublicKeyAllowed(s.extras));
     mouseBrowseStored_ = storedMouseBrowsing(s.extras).has_value();
     mouseBrowse_->setChecked(storedMouseBrowsing(s.extras).value_or(true));
 }
@@ -232,6 +236,7 @@ void CSitePage::store(SiteSettings& s) const {
         removeExtra(s.extras, kWebSocketOriginKey);
     else
         setExtra(s.extras, kWebSocketOriginKey, origin);
+    allowSshPublicKey(s.extras, publicKey_->isChecked());
     // A site that never chose keeps following the default site until the box changes.
     if (mouseBrowseStored_ || !mouseBrowse_->isChecked())
         storeMouseBrowsing(s.extras, mouseBrowse_->isChecked());

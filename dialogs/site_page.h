@@ -1,8 +1,8 @@
 // Page "站台選項" (dialog 390, CSitePage), bound to one SiteSettings: keep-alive text, reconnection,
 // paste wrapping, ESC replacement, screen size and scroll-back, terminal type, key map, the double-byte
-// switches, and the fields kept beside the site file (text encoding, WebSocket Origin, mouse browsing). The
-// options sheet binds it to defaultSite, the current connection's sheet and the site list to a site's own
-// record.
+// switches, and the fields kept beside the site file (text encoding, WebSocket Origin, mouse browsing, SSH
+// public keys). The options sheet binds it to defaultSite, the current connection's sheet and the site
+// list to a site's own record.
 #pragma once
 
 #include <QWidget>
@@ -44,6 +44,7 @@ public:
     QComboBox* terminalTypeCombo() const { return terminal_; } // 1006
     QComboBox* encodingCombo() const { return encoding_; }     // "Big5-UAO" or "Big5"
     QLineEdit* originEdit() const { return origin_; }          // the WebSocket Origin; empty: none sent
+    QCheckBox* publicKeyCheck() const { return publicKey_; }   // SSH keys may be offered
     KeyMapControls* keyMapControls() const { return keyMaps_; }
     QCheckBox* mouseBrowseCheck() const { return mouseBrowse_; }
     QSpinBox* number(int id) const;
@@ -57,6 +58,7 @@ private:
     QComboBox* terminal_ = nullptr;
     QComboBox* encoding_ = nullptr;
     QLineEdit* origin_ = nullptr;
+    QCheckBox* publicKey_ = nullptr;
     QCheckBox* mouseBrowse_ = nullptr;
     bool mouseBrowseStored_ = false;
     KeyMapControls* keyMaps_ = nullptr;

@@ -61,8 +61,8 @@ struct SshQuestions {
 };
 
 // What a session needs besides its endpoint. The endpoint gives host, port and user ("bbs" when it has
-// none) and, among its options, "terminal", "columns", "rows", "keepalive" (seconds) and "password"
-// (a kept one), which override the fields here.
+// none) and, among its options, "terminal", "columns", "rows", "keepalive" (seconds), "publickey" ("1":
+// keys may be offered) and "password" (a kept one), which override the fields here.
 struct SshParams {
     std::string host; // as typed: known_hosts entries are looked up by it
     uint16_t port = 22;
@@ -73,7 +73,7 @@ struct SshParams {
     std::string knownHosts;    // the user's file; empty: ~/.ssh/known_hosts
     std::string ownKnownHosts; // the program's own file, checked second; accepted keys are saved here
     std::string sshDir;        // where public keys are looked for; empty: ~/.ssh
-    bool publicKey = true;     // try the agent and the keys in sshDir
+    bool publicKey = false;    // try the agent and the keys in sshDir (the site's choice)
     int timeoutSeconds = 20;   // for the TCP connect and each handshake step
     int keepAliveSeconds = 0;  // SSH_MSG_IGNORE after this long without traffic; 0: none
     std::string password;      // a kept password, tried once before asking; wiped after use
@@ -103,6 +103,8 @@ public:
     // What went wrong, in words, after a failed connect or an error close: the libssh message, the
     // methods the host offered.
     const std::string& errorDetail() const { return errorDetail_; }
+    // The memory the received bytes not yet delivered take, taken front included.
+    size_t receiveBufferBytes() const;
     std::string offeredLogins() const override { return offeredLogins_; }
 
 private:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Velmo. Arguments are passed to the program (an address such as
-# "bbs:ptt.cc" or the path of an .ans file).
+# "ssh://bbs@ptt.cc" or the path of an .ans file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" "$root/build"

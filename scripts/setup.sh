@@ -16,6 +16,7 @@ packages=(
   qt6-translations-l10n
   fonts-arphic-uming fonts-wqy-zenhei
   xvfb xauth xdotool xclip
+  libnss-wrapper
   xdg-utils desktop-file-utils shared-mime-info dpkg-dev file
   dbus-daemon
 )

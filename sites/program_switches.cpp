@@ -9,7 +9,11 @@ bool programSwitch(const AppOptions& o, std::string_view key) {
 }
 
 void setProgramSwitch(AppOptions& o, std::string_view key, bool on) {
-    setExtra(o.defaultSite.extras, key, on ? "1" : "0");
+    // On is the default: the field is written only to turn a switch off, so files stay as they were.
+    if (on)
+        removeExtra(o.defaultSite.extras, key);
+    else
+        setExtra(o.defaultSite.extras, key, "0");
 }
 
 } // namespace velmo

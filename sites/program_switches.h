@@ -1,6 +1,7 @@
 // Program-wide on/off switches that the fixed options record has no room for, kept as fields of the
-// default site's side file (configDir + "Config\ext"): "key=1" or "key=0". A missing or unreadable
-// field means on, so a fresh install and an older settings folder both have them.
+// default site's side file (configDir + "Config\ext"), as sites/options.h keeps its newer options:
+// "key=0" turns one off; without the field (or with any other value) it is on, so a fresh install and an
+// older settings folder both have them.
 #pragma once
 
 #include "sites/options.h"

@@ -111,6 +111,17 @@ void storeEncoding(SiteExtras& e, TextEncoding encoding, TextEncoding followed) 
     setExtra(e, kEncodingKey, encodingName(encoding));
 }
 
+bool sshPublicKeyAllowed(const SiteExtras& e) {
+    return findExtra(e, kSshPublicKeyKey).value_or("") == "1";
+}
+
+void allowSshPublicKey(SiteExtras& e, bool allowed) {
+    if (allowed)
+        setExtra(e, kSshPublicKeyKey, "1");
+    else
+        removeExtra(e, kSshPublicKeyKey);
+}
+
 std::optional<bool> storedMouseBrowsing(const SiteExtras& e) {
     const std::optional<std::string_view> value = findExtra(e, kMouseBrowseKey);
     if (value == "0") return false;

@@ -55,6 +55,12 @@ bool saveSiteExtras(const SiteExtras& e, const std::string& path);
 // SSH user are in its address ("ssh://user@host", "ws://host/path"), which the tree files keep.
 inline constexpr std::string_view kWebSocketOriginKey = "websocket.origin";
 
+// "ssh.publickey=1": an SSH log-in may offer the user's keys (the agent's, then those in ~/.ssh). Off
+// without it, so a host never learns the user's keys unless the user chose so for that site.
+inline constexpr std::string_view kSshPublicKeyKey = "ssh.publickey";
+bool sshPublicKeyAllowed(const SiteExtras& e);
+void allowSshPublicKey(SiteExtras& e, bool allowed);
+
 // Mouse browsing (clicks and the wheel send keys on the host's lists and reader): "mouse.browse=1" or
 // "=0". A site without the field follows the default site, and that is on without it, so new sites have it.
 inline constexpr std::string_view kMouseBrowseKey = "mouse.browse";

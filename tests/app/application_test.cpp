@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "app/status_text.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -27,6 +28,7 @@ static void PrintTo(const QString& s, std::ostream* os) {
 namespace velmo {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ModalDriver;
 using test::pressButton;
 using test::shippedDataFile;
@@ -95,6 +97,24 @@ TEST_F(StartUp, InstalledFilesReachTheConfigFolder) {
     EXPECT_EQ(app.frame()->stateIcons().size(), 8u);
 }
 
+TEST_F(StartUp, ADamagedOptionsFileIsMendedAndSaidOnceInTheStatusText) {
+    install();
+    saveOptionsWith([](AppOptions&) {});
+    const std::string path = paths.configDir + kOptionsFileName;
+    const std::string cut = readWholeFile(path, 1 << 20).value().substr(0, 100);
+    ASSERT_TRUE(writeFileAtomically(path, cut));
+    ModalDriver driver;
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_TRUE(driver.seen.empty());
+    EXPECT_TRUE(app.frame()->statusText()->text().contains(QStringLiteral("已損壞")));
+    EXPECT_EQ(readWholeFile(path, 1 << 20), cut); // rewritten only at exit
+    EXPECT_EQ(app.options().colorTable[7], 0x00C0C0C0u);
+    EXPECT_EQ(app.options().toolbarLayout.buttons.size(), size_t(kMainToolbarButtonCount));
+    app.frame()->refreshStatusText(); // a refresh while the notice holds keeps it
+    EXPECT_TRUE(app.frame()->statusText()->text().contains(QStringLiteral("已損壞")));
+}
+
 TEST_F(StartUp, TheCommandLineAddressOpensAtOnceAndTheHomepageWaits) {
     install();
     QDir().mkpath(QString::fromStdString(paths.configDir));
@@ -128,6 +148,7 @@ TEST_F(StartUp, ExitLogConnectionsComeBackOnceBesideTheHomepage) {
 
 TEST_F(StartUp, ASecondStartHandsItsCommandLineOver) {
     install();
+    saveOptionsWith([](AppOptions& o) { setSiteListAtStart(o, false); }); // no modal list in the way
     Application app(paths, instance);
     ASSERT_TRUE(app.start(""));
     app.frame()->showMinimized();
@@ -185,6 +206,50 @@ TEST_F(StartUp, AStoredFullScreenIsEnteredAgainAndLeavesToThePlacement) {
     app.frame()->runCommand(cmd::FullScreen);
     EXPECT_FALSE(app.frame()->isFullScreen());
     EXPECT_EQ(app.frame()->geometry(), QRect(30, 40, 640, 480));
+}
+
+// A start that opened nothing shows the site list over the window, unless the general page turned it off;
+// a start that opened a site does not.
+TEST_F(StartUp, AStartThatOpensNothingShowsTheSiteList) {
+    install();
+    QFile::copy(QString::fromStdString(shippedDataFile(kSiteListFileName)),
+                QString::fromStdString(paths.exeDir + kSiteListFileName));
+    struct Case {
+        const char* what;
+        bool option;
+        bool homepage;
+        bool listShown;
+    } cases[] = {
+        {"first start", true, false, true},
+        {"turned off", false, false, false},
+        {"a home page site opened", true, true, false},
+    };
+    for (const Case& c : cases) {
+        QDir(QString::fromStdString(paths.configDir)).removeRecursively();
+        if (c.option)
+            saveOptionsWith([](AppOptions&) {});
+        else
+            saveOptionsWith([](AppOptions& o) { setSiteListAtStart(o, false); });
+        if (c.homepage)
+            writeFileAtomically(paths.configDir + kHomepageFileName,
+                                "sHome\t127.0.0.1:" + port() + "\r\n\r\n");
+        QWidget* shownOver = nullptr;
+        ModalDriver driver({[&](QWidget* w) {
+            shownOver = w->parentWidget();
+            static_cast<QDialog*>(w)->reject();
+        }});
+        Application app(paths, instance);
+        ASSERT_TRUE(app.start("")) << c.what;
+        // The list opens once the start is done, over the shown window.
+        EXPECT_TRUE(driver.seen.empty()) << c.what;
+        const bool shown = waitFor([&] { return !driver.seen.empty(); }, c.listShown ? 5s : 300ms);
+        EXPECT_EQ(shown, c.listShown) << c.what;
+        if (c.listShown) {
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_EQ(driver.seen[0].title, QStringLiteral("站台列表"));
+            EXPECT_EQ(shownOver, app.frame());
+        }
+    }
 }
 
 TEST(CommandLine, IsTheArgumentsJoinedBySpaces) {

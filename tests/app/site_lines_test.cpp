@@ -4,6 +4,7 @@
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
 #include "sites/options.h"
+#include "sites/site_tree.h"
 #include "term/connection_list.h"
 #include "tests/term/fake_network.h"
 
@@ -45,6 +46,71 @@ TEST_F(Sites, HomepageSitesOpenInFileOrderWithTheirSettingsFiles) {
     EXPECT_EQ(list.connections[0]->settingsPath, configDir + "首頁;Moon");
     EXPECT_EQ(list.connections[1]->address, "host");
     EXPECT_EQ(list.connections[1]->port, "222");
+}
+
+TEST_F(Sites, AHomepageOpensAtMostItsLimitOfSites) {
+    std::string file;
+    for (size_t i = 0; i < kMaxHomepageSites + 50; ++i) file += "dF\r\nsS" + std::to_string(i) + "\th\r\n";
+    writeFileAtomically(configDir + kHomepageFileName, file);
+    openHomepageSites(list, configDir);
+    ASSERT_EQ(list.connections.size(), kMaxHomepageSites)
+        << "folder lines open nothing and count for nothing";
+    EXPECT_EQ(list.connections.back()->name, "S" + std::to_string(kMaxHomepageSites - 1));
+}
+
+std::string endpointOption(const Endpoint& e, std::string_view key) {
+    for (const auto& [k, v] : e.options)
+        if (k == key) return v;
+    return "(none)";
+}
+
+// A new user's folder seeded from the shipped data: picking a WebSocket site of the list sends the Origin
+// its host takes, and the largest host is reached over SSH.
+TEST_F(Sites, ShippedSitesPickedFromTheListSendWhatTheirHostsNeed) {
+    const AppPaths p = installedPaths("/usr/bin", VELMO_TEST_DATA_DIR "/../data", configDir);
+    installMissingConfigFiles(p);
+    const std::string bytes = readWholeFile(configDir + kSiteListFileName).value_or("");
+    const std::string prefix = std::string(kSiteListRootText) + ";" + utf8ToBig5("熱門站台") + ";";
+    struct Case {
+        const char* name;
+        TransportKind kind;
+        const char* host;
+        const char* origin;
+    } cases[] = {
+        {"批踢踢實業坊", TransportKind::Ssh, "ptt.cc", "(none)"},
+        {"批踢踢實業坊 WebSocket", TransportKind::WebSocket, "ws.ptt.cc", "https://term.ptt.cc"},
+        {"批踢踢兔 WebSocket", TransportKind::WebSocket, "ws.ptt2.cc", "https://term.ptt2.cc"},
+    };
+    for (const Case& c : cases) {
+        const std::string wanted = "s" + utf8ToBig5(c.name) + "\t";
+        std::string line;
+        for (const std::string& l : treeFileLines(bytes))
+            if (l.rfind(wanted, 0) == 0) line = l;
+        ASSERT_FALSE(line.empty()) << c.name << " is not in the shipped list";
+        ASSERT_NE(openSiteLine(list, line, configDir, prefix), nullptr) << c.name;
+        ASSERT_NE(net.last(), nullptr);
+        const Endpoint& e = net.last()->endpoint;
+        EXPECT_EQ(e.kind, c.kind) << c.name;
+        EXPECT_EQ(e.host, c.host) << c.name;
+        if (c.kind == TransportKind::Ssh) {
+            EXPECT_EQ(e.user, "bbs");
+        }
+        if (c.kind == TransportKind::WebSocket) {
+            EXPECT_EQ(endpointOption(e, "origin"), c.origin) << c.name;
+        }
+    }
+}
+
+// SSH keys go to a host only when its site chose so in its side file; a new site has no such field.
+TEST_F(Sites, AnSshSiteOffersKeysOnlyWhenItsSideFileAllowsIt) {
+    SiteExtras allowed;
+    allowSshPublicKey(allowed, true);
+    ASSERT_TRUE(saveSiteExtras(allowed, siteExtrasPath(configDir + "首頁;Mine")));
+    openSiteLine(list, "sMine\tssh://bbs@host", configDir, kHomepageTreePrefix);
+    ASSERT_NE(net.last(), nullptr);
+    EXPECT_EQ(endpointOption(net.last()->endpoint, "publickey"), "1");
+    openSiteLine(list, "sNew\tssh://bbs@host", configDir, kHomepageTreePrefix);
+    EXPECT_EQ(endpointOption(net.last()->endpoint, "publickey"), "0");
 }
 
 TEST_F(Sites, MissingHomepageOpensNothing) {

@@ -67,6 +67,15 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     test::runEventsFor(800ms);
     EXPECT_EQ(host.connectionCount(), 0u) << "started without an address";
 
+    // A first start that opened nothing shows the site list over the window; Esc closes it.
+    QStringList lists;
+    ASSERT_TRUE(
+        test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 10s))
+        << "no site list at the first start";
+    xdo({"windowfocus", "--sync", lists.back()});
+    xdo({"key", "Escape"});
+    EXPECT_TRUE(test::waitFor([&] { return windowsNamed(QStringLiteral("站台列表")).isEmpty(); }, 5s));
+
     // Without a window manager nobody focuses the window: xdotool does.
     xdo({"windowfocus", "--sync", window});
     const QString address = QStringLiteral("127.0.0.1:%1").arg(host.port());
@@ -78,15 +87,12 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
     // Alt+S: the site list, a window of its own.
     xdo({"windowfocus", "--sync", window});
     xdo({"key", "alt+s"});
-    QStringList lists;
     EXPECT_TRUE(
         test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 5s))
         << "no window titled 站台列表";
     {
-        QProcessEnvironment client = env;
         const QString shot = qEnvironmentVariable("VELMO_XVFB_KEEP_SHOT", dir.filePath("sitelist.png"));
-        client.insert("VELMO_XVFB_SHOT", shot);
-        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        EXPECT_TRUE(test::grabDisplay(env, shot));
         EXPECT_FALSE(QImage(shot).isNull());
     }
     if (!lists.isEmpty()) {
@@ -159,6 +165,10 @@ TEST(XvfbAddress, ARememberedAddressTypedAndEnterConnectsOnce) {
     fillDropDownFromAddresses(remembered, 40);
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Config")));
     ASSERT_TRUE(writeHistoryFile(dir.filePath("Config/History").toStdString(), remembered));
+    // The site list a start without tabs shows would take the keys meant for the window.
+    QFile side(dir.filePath(QStringLiteral("Config/Config\\ext")));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly) && side.write("start.site-list=0\n") > 0);
+    side.close();
 
     test::XvfbServer server;
     if (server.display().isEmpty()) GTEST_SKIP() << "Xvfb did not start";

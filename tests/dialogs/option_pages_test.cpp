@@ -190,6 +190,32 @@ TEST(GeneralPage, HotkeyModifiersConvertBothWays) {
     EXPECT_EQ(o.hotkeyKey, 192);
 }
 
+// The site list at start is on unless turned off; off, it is kept in the default site's side file and
+// the fixed record stays as it was.
+TEST(GeneralPage, SiteListAtStartIsKeptBesideTheFixedRecord) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("Config")).toStdString();
+    AppOptions o = resetOptionsRecord();
+    const std::string fixed = optionsFileBytes(o);
+    CGeneralPage page;
+    page.load(o);
+    QCheckBox* box = child<QCheckBox>(&page, kSiteListAtStartId);
+    EXPECT_TRUE(box->isChecked());
+    box->setChecked(false);
+    page.store(o);
+    EXPECT_EQ(optionsFileBytes(o), fixed);
+    ASSERT_TRUE(saveOptions(o, path));
+    AppOptions loaded;
+    loadOptions(loaded, path);
+    EXPECT_FALSE(siteListAtStart(loaded));
+    page.load(loaded);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    page.store(loaded);
+    EXPECT_TRUE(siteListAtStart(loaded));
+    EXPECT_FALSE(findExtra(loaded.defaultSite.extras, kSiteListAtStartKey)); // on is the default: no field
+}
+
 TEST(OtherBbsPage, EditorSizeClampedAndSoundModeFromRadios) {
     COtherBbsPage page;
     AppOptions o = resetOptionsRecord();

@@ -29,6 +29,8 @@ int offeredMethods(SshAuth auth) {
         return SSH_AUTH_METHOD_INTERACTIVE;
     case SshAuth::Refuse:
         return SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE;
+    case SshAuth::PublicKey:
+        return SSH_AUTH_METHOD_PUBLICKEY;
     }
     return SSH_AUTH_METHOD_PASSWORD;
 }
@@ -181,6 +183,26 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
                 const char* method = nullptr;
                 if (subtype == SSH_AUTH_METHOD_NONE && options_.auth == SshAuth::None) {
                     method = "none";
+                } else if (subtype == SSH_AUTH_METHOD_PUBLICKEY) {
+                    std::string offered;
+                    char* b64 = nullptr;
+                    if (ssh_pki_export_pubkey_base64(ssh_message_auth_pubkey(m), &b64) == SSH_OK)
+                        offered = b64;
+                    ssh_string_free_char(b64);
+                    const int state = ssh_message_auth_publickey_state(m);
+                    const bool known = options_.auth == SshAuth::PublicKey && !offered.empty() &&
+                                       offered == options_.authorizedKey;
+                    if (state == SSH_PUBLICKEY_STATE_NONE) {
+                        host.updateSession(record,
+                                           [&](Session& s) { s.publicKeysOffered.push_back(offered); });
+                        if (known) {
+                            ssh_message_auth_reply_pk_ok_simple(m);
+                            ssh_message_free(m);
+                            continue;
+                        }
+                    } else if (state == SSH_PUBLICKEY_STATE_VALID && known) {
+                        method = "publickey";
+                    }
                 } else if (subtype == SSH_AUTH_METHOD_PASSWORD && options_.auth == SshAuth::Password) {
                     const char* p = ssh_message_auth_password(m);
                     if (p && options_.secret == p) method = "password";

@@ -32,7 +32,8 @@ struct Session {
     bool established = false; // the protocol's handshake is done and the script runs
     std::string failure;      // why the handshake ended the connection, if it did
     std::string user;
-    std::string authMethod; // the method that let the client in: "none", "password", ...
+    std::string authMethod;                     // the method that let the client in: "none", "password", ...
+    std::vector<std::string> publicKeysOffered; // base64 of every public key the client offered
     std::string terminalType;
     int columns = 0;
     int rows = 0;
