@@ -52,9 +52,11 @@ ImageFetcher::ImageFetcher(ImageFetchLimits limits, QObject* parent)
 }
 
 ImageFetcher::~ImageFetcher() {
+    // Aborting emits finished at once: nothing of this object may answer it any more.
     for (Load& load : loads_) {
         load.waiters.clear();
-        if (load.reply) load.reply->abort();
+        load.reply->disconnect(this);
+        load.reply->abort();
     }
 }
 

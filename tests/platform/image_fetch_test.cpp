@@ -140,6 +140,13 @@ TEST(ImageFetch, ACancelledLoadNeverReports) {
     fetcher.cancel(ticket);
     test::runEventsFor(std::chrono::milliseconds(600)); // past the time limit
     EXPECT_FALSE(called);
+    {
+        ImageFetcher leaving(testLimits()); // gone with a load under way
+        leaving.fetch(http.url("/slow.png"), [&](FetchedImagePtr, ImageFetchError) { called = true; });
+        ASSERT_TRUE(waitFor([&] { return http.requests == 2; }));
+    }
+    test::runEventsFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(called);
 }
 
 } // namespace
