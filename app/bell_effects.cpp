@@ -17,7 +17,10 @@ void ringBell(MainFrame& frame, TermConnection& c, BellSound& sound, const BellS
     // Another of Velmo's windows (a dialog) counts as Velmo in front; nothing of ours in front: another
     // program has the keyboard.
     const bool programInFront = QApplication::activeWindow() != nullptr;
-    if (!mainInFront) frame.view()->setFlashPending(true);
+    if (!mainInFront) {
+        frame.view()->setFlashPending(true);
+        if (frame.features().bellInBackground) frame.features().bellInBackground(c);
+    }
 
     switch (o.soundMode) {
     case 1:

@@ -42,7 +42,7 @@ private:
 
 std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
     // One line per member; the size check keeps this list complete when a slot is added.
-    static_assert(sizeof(FrameFeatures) == sizeof(f.commandHandlers) + 15 * sizeof(std::function<void()>),
+    static_assert(sizeof(FrameFeatures) == sizeof(f.commandHandlers) + 16 * sizeof(std::function<void()>),
                   "list the new slot here");
     return {
         {"commandHandlers", !f.commandHandlers.empty()},
@@ -50,6 +50,7 @@ std::vector<FeatureSlot> featureSlots(const FrameFeatures& f) {
         {"addToAddressList", bool(f.addToAddressList)},
         {"refreshAddressText", bool(f.refreshAddressText)},
         {"focusAddressBox", bool(f.focusAddressBox)},
+        {"bellInBackground", bool(f.bellInBackground)},
         {"addressConnected", bool(f.addressConnected)},
         {"recentConnectionsChanged", bool(f.recentConnectionsChanged)},
         {"buildHistoryMenu", bool(f.buildHistoryMenu)},

@@ -55,6 +55,8 @@ struct FrameFeatures {
     // The address bar: its text follows the current tab; cmd::FocusAddress focuses it.
     std::function<void()> refreshAddressText;
     std::function<void()> focusAddressBox;
+    // A bell while the main window is not active, when it arrives (the screen shows what rang).
+    std::function<void(TermConnection& c)> bellInBackground;
     // The frame hands on the two connect events of ListEvents: a connected address for the
     // address history, and the changed recent-connections list for the history menu.
     std::function<void(const std::string& address)> addressConnected;

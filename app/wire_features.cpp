@@ -3,7 +3,9 @@
 #include "app/address_bar.h"
 #include "app/document_commands.h"
 #include "app/frame_bars.h"
+#include "app/link_preview.h"
 #include "app/main_frame.h"
+#include "app/message_notices.h"
 #include "app/phrase_commands.h"
 #include "app/settings_commands.h"
 #include "app/shell_commands.h"
@@ -24,6 +26,8 @@ void wireFeatures(MainFrame& frame, SiteFeatures& site) {
     // Phrases and the commands that reach the desktop: children of the frame, they live as long as it.
     auto* phrases = new PhraseCommands(frame);
     auto* shell = new ShellCommands(frame);
+    (new LinkPreview(frame.options(), {}, &frame))->watch(*frame.view());
+    installMessageNotices(frame);
     f.commandHandlers = {
         [&frame, &site](int command, bool run) { return runSiteCommand(frame, site, command, run); },
         [&frame](int command, bool run) { return runViewCommand(*frame.view(), command, run); },

@@ -2,6 +2,7 @@
 
 #include "dialogs/page_controls.h"
 #include "sites/options.h"
+#include "sites/program_switches.h"
 #include "widgets/color_button.h"
 #include "widgets/hotkey_edit.h"
 
@@ -69,6 +70,9 @@ CGeneralPage::CGeneralPage(QWidget* parent) : QWidget(parent) {
         checks->addWidget(makeCheck(this, c.id, QString::fromUtf8(c.text)), n / 2, n % 2);
         ++n;
     }
+    // Kept in the default site's side file, not in the fixed record.
+    checks->addWidget(makeCheck(this, kDesktopNotifyCheckId, QStringLiteral("有訊息時顯示桌面通知")), n / 2,
+                      n % 2);
     layout->addLayout(checks);
     makeCheck(this, kSiteListAtStartId, QStringLiteral("啟動時沒有開啟任何連線就顯示站台列表"));
     layout->addWidget(check(kSiteListAtStartId));
@@ -110,6 +114,7 @@ QCheckBox* CGeneralPage::check(int id) const {
 void CGeneralPage::load(const AppOptions& o) {
     for (const CheckField& c : kChecks) setFlag(check(c.id), o.*c.field);
     for (const CheckField& c : kFullScreenChecks) setFlag(check(c.id), o.*c.field);
+    setFlag(check(kDesktopNotifyCheckId), programSwitch(o, kDesktopNotifyKey));
     check(kSiteListAtStartId)->setChecked(siteListAtStart(o));
     tabColour_->setColour(o.activeTabTextColor);
     history_->setValue(o.historyLimit);
@@ -119,6 +124,7 @@ void CGeneralPage::load(const AppOptions& o) {
 void CGeneralPage::store(AppOptions& o) const {
     for (const CheckField& c : kChecks) o.*c.field = flagOf(check(c.id));
     for (const CheckField& c : kFullScreenChecks) o.*c.field = flagOf(check(c.id));
+    setProgramSwitch(o, kDesktopNotifyKey, flagOf(check(kDesktopNotifyCheckId)) != 0);
     setSiteListAtStart(o, check(kSiteListAtStartId)->isChecked());
     o.activeTabTextColor = tabColour_->colour();
     o.historyLimit = std::clamp(history_->value(), kMinHistoryLimit, kMaxHistoryLimit);

@@ -17,6 +17,9 @@ class ColorButton;
 class HotkeyEdit;
 
 // The stored hotkey modifiers (1 Alt, 2 Ctrl, 4 Shift) and those of the key-capture field.
+// The desktop notification switch, an addition of this program's own with an id of its own.
+inline constexpr int kDesktopNotifyCheckId = 2102;
+
 uint8_t hotkeyFieldModifiers(uint16_t stored);
 uint16_t storedHotkeyModifiers(uint8_t field);
 

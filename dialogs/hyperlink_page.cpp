@@ -1,5 +1,7 @@
 #include "dialogs/hyperlink_page.h"
 
+#include "sites/program_switches.h"
+
 #include "dialogs/page_controls.h"
 #include "platform/qt_text.h"
 #include "widgets/color_button.h"
@@ -41,6 +43,8 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
     // No switch for activateLaunchedProgram: the window a browser opens in is the desktop's to choose
     // (it cannot be asked to start minimised), so the flag stays in the record unused.
     layout->addWidget(underline_);
+    preview_ = makeCheck(this, kImagePreviewCheckId, QStringLiteral("預覽圖片連結"));
+    layout->addWidget(preview_);
 
     list_ = named(new QTreeWidget(this), 1017);
     list_->setColumnCount(2);
@@ -94,6 +98,7 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
 
 void CHyperLinkPage::load(const AppOptions& o) {
     setFlag(underline_, o.underlineLinks != 0);
+    setFlag(preview_, programSwitch(o, kImagePreviewKey));
     rows_ = o.linkTypes.rows;
     sortRows(nullptr);
     refill();
@@ -102,6 +107,7 @@ void CHyperLinkPage::load(const AppOptions& o) {
 
 void CHyperLinkPage::store(AppOptions& o) const {
     o.underlineLinks = flagOf(underline_);
+    setProgramSwitch(o, kImagePreviewKey, flagOf(preview_) != 0);
     o.linkTypes.rows = rows_;
     o.linkTypes.mailRow = computeMailRow(o.linkTypes);
 }

@@ -1,5 +1,5 @@
-// Page "超連結" (dialog 404, CHyperLinkPage): the underline switch and the link-type table, edited on a
-// copy held in the list and written back when the sheet is confirmed.
+// Page "超連結" (dialog 404, CHyperLinkPage): the underline switch, the image preview switch and the
+// link-type table, edited on a copy held in the list and written back when the sheet is confirmed.
 #pragma once
 
 #include "sites/options.h"
@@ -17,6 +17,8 @@ namespace velmo {
 class ColorButton;
 
 inline constexpr uint32_t kNewLinkColour = 0x0066FF;
+// The image preview switch, an addition of this program's own with an id of its own.
+inline constexpr int kImagePreviewCheckId = 2404;
 
 class CHyperLinkPage : public QWidget {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
     void sortRows(const LinkType* keep);
 
     QCheckBox* underline_ = nullptr;
+    QCheckBox* preview_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QLineEdit* scheme_ = nullptr;
     QLineEdit* program_ = nullptr;

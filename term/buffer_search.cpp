@@ -81,6 +81,40 @@ std::optional<BufferMatch> findInBuffer(const ScreenBuffer& b, const BufferSearc
     return std::nullopt;
 }
 
+void findAllInBuffer(const ScreenBuffer& b, std::string_view text, bool matchCase,
+                     std::vector<BufferMatch>& out) {
+    out.clear();
+    if (text.empty() || b.columns <= 0) return;
+    const int lines = std::min(b.scrollbackLines, static_cast<int>(b.ring.size()));
+    const int length = static_cast<int>(text.size());
+    const uint8_t first = folded(static_cast<uint8_t>(text[0]));
+    const bool firstIsLetter = first >= 'a' && first <= 'z';
+    for (int line = 0; line < lines; ++line) {
+        const uint8_t* chars = b.line(line).chars();
+        for (int col = 0; col + length <= b.columns;) {
+            const uint8_t ch = chars[col];
+            // The first byte decides almost every position; only then the whole text is compared.
+            const bool candidate =
+                (matchCase || !firstIsLetter) ? ch == static_cast<uint8_t>(text[0]) : folded(ch) == first;
+            if (candidate && matchesAt(chars, b.columns, col, text, matchCase)) {
+                out.push_back({line, col, col + length});
+                col += length;
+                continue;
+            }
+            col += startsPair(ch) ? 2 : 1;
+        }
+    }
+}
+
+size_t matchAtOrAfter(const std::vector<BufferMatch>& matches, int line, int column) {
+    const auto it =
+        std::lower_bound(matches.begin(), matches.end(), std::pair(line, column),
+                         [](const BufferMatch& m, const std::pair<int, int>& at) {
+                             return m.line < at.first || (m.line == at.first && m.start < at.second);
+                         });
+    return static_cast<size_t>(it - matches.begin());
+}
+
 int viewTopShowing(const ScreenBuffer& b, int line) {
     const int rows = std::max(b.rows, 1);
     const int maxTop = std::max(b.scrollbackLines - b.rows, 0);

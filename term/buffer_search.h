@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 
@@ -27,6 +28,13 @@ struct BufferMatch {
 };
 
 std::optional<BufferMatch> findInBuffer(const ScreenBuffer& b, const BufferSearch& s);
+
+// Every match in the buffer (screen and scroll-back), oldest line first, left to right, none
+// overlapping: what the view highlights while a find is on. `out` is reused.
+void findAllInBuffer(const ScreenBuffer& b, std::string_view text, bool matchCase,
+                     std::vector<BufferMatch>& out);
+// The position in `matches` of the first match at or after (line, column); matches.size() when none.
+size_t matchAtOrAfter(const std::vector<BufferMatch>& matches, int line, int column);
 
 // The view's top that shows `line`: the page it falls in (rows per page), within the scroll range.
 int viewTopShowing(const ScreenBuffer& b, int line);

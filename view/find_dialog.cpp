@@ -40,6 +40,10 @@ FindDialog::FindDialog(const QString& text, QWidget* parent) : QDialog(parent) {
     grid->addWidget(direction, 1, 2, 2, 1);
     grid->addWidget(cancel, 1, 3);
     grid->addWidget(matchCase_, 2, 0, 1, 2);
+    count_ = new QLabel(this);
+    grid->addWidget(count_, 2, 3);
+    connect(edit_, &QLineEdit::textChanged, this, &FindDialog::searchChanged);
+    connect(matchCase_, &QCheckBox::toggled, this, &FindDialog::searchChanged);
 
     auto enable = [this] { findNext_->setEnabled(!edit_->text().isEmpty()); };
     enable();
@@ -48,6 +52,10 @@ FindDialog::FindDialog(const QString& text, QWidget* parent) : QDialog(parent) {
         if (!edit_->text().isEmpty()) emit findNext();
     });
     connect(cancel, &QPushButton::clicked, this, &FindDialog::close);
+}
+
+void FindDialog::setCount(const QString& text) {
+    count_->setText(text);
 }
 
 QString FindDialog::text() const {

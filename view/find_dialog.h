@@ -1,10 +1,12 @@
 // The find dialog of cmd::Find: modeless, find only, with the whole-words box relabelled
-// "尋找整個緩衝區(&B)" (search the whole buffer rather than the live screen).
+// "尋找整個緩衝區(&B)" (search the whole buffer rather than the live screen), and the count of matches
+// ("3/17") the view highlights while it is open.
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -27,10 +29,14 @@ public:
     QRadioButton* upButton() const { return up_; }
     QRadioButton* downButton() const { return down_; }
     QPushButton* findNextButton() const { return findNext_; }
+    QLabel* countLabel() const { return count_; }
+    void setCount(const QString& text);
 
 signals:
     // "找下一個(&F)" was pressed (or Enter typed) with a text.
     void findNext();
+    // The text or the case box changed: the highlights follow as the user types.
+    void searchChanged();
 
 private:
     QLineEdit* edit_ = nullptr;
@@ -39,6 +45,7 @@ private:
     QRadioButton* up_ = nullptr;
     QRadioButton* down_ = nullptr;
     QPushButton* findNext_ = nullptr;
+    QLabel* count_ = nullptr;
 };
 
 } // namespace velmo

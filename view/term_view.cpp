@@ -251,6 +251,7 @@ void TermView::invalidateAll() {
 void TermView::updateNow() {
     if (pending_.isEmpty()) return;
     browseScreenChanged();
+    findScreenChanged();
     const QRegion region = pending_;
     pending_ = QRegion();
     if (viewport()->isVisible()) viewport()->repaint(region);
@@ -313,6 +314,7 @@ PaintInput TermView::paintInput() {
     in.client = viewport()->size();
     in.scratch = &scratch_;
     in.hoverRow = hoverRow_;
+    if (!findMatches_.empty() && findOwner_ == in.connection) in.findMatches = &findMatches_;
     return in;
 }
 
@@ -504,6 +506,10 @@ bool TermView::focusNextPrevChild(bool) {
 
 void TermView::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (findKey(event->key(), modifiers & ~Qt::KeypadModifier)) {
+        event->accept();
+        return;
+    }
     if (modifiers & Qt::AltModifier) {
         // Alt combinations are system keys: menus and the frame take them.
         event->ignore();

@@ -144,6 +144,13 @@ public:
     void findNext();
     FindDialog* findDialog() const { return findDialog_; }
     const std::string& lastFindText() const { return lastFindText_; }
+    // Every match of the find is highlighted while the dialog is open and after it closed, until Esc:
+    // F3 / Shift+F3 step to the next and previous one. Found again as the screen changes.
+    const std::vector<BufferMatch>& findMatches() const { return findMatches_; }
+    int currentFindMatch() const { return findCurrent_; } // -1: none stepped to yet
+    void refreshFindMatches();
+    bool stepFindMatch(bool forward);
+    bool clearFindMatches(); // false when nothing was highlighted
     // The cell under a viewport point; `snap` gives the nearest boundary for a selection end.
     CellPoint cellAt(QPoint p, bool snap) const;
     // The text table of the current connection's text.
@@ -244,6 +251,17 @@ private:
     bool dragging_ = false;
     QPointer<FindDialog> findDialog_;
     std::string lastFindText_;
+    std::vector<BufferMatch> findMatches_;
+    const TermConnection* findOwner_ = nullptr; // whose buffer the matches are of
+    std::string findText_;                      // Big5, in the owner's table
+    bool findMatchCase_ = false;
+    int findCurrent_ = -1;
+    QTimer* findRefresh_ = nullptr; // the screen changed: found again shortly, not per received run
+    void showFindCount();
+    void findScreenChanged();
+    // F3, Shift+F3 and Esc while matches are highlighted; false: the key is the host's.
+    bool findKey(int key, Qt::KeyboardModifiers modifiers);
+    void selectFindMatch(const BufferMatch& m);
     PageLayout page_;       // what the screen was when last recognised
     bool pageStale_ = true; // the screen changed since
     int pointerRow_ = -1;

@@ -250,6 +250,20 @@ void drawHoverFrame(QPainter& p, const ViewMetrics& m, int columns, int row) {
     p.drawRect(cells.adjusted(0, 0, -1, -1));
 }
 
+// Drawn over the text like the hover frame: a half-transparent yellow over every match on the rows shown.
+void drawFindMatches(QPainter& p, const ViewMetrics& m, const ScreenBuffer& b,
+                     const std::vector<BufferMatch>& matches) {
+    const QColor tint(0xFF, 0xD8, 0x00, 0x78);
+    for (size_t i = matchAtOrAfter(matches, b.viewTop, 0); i < matches.size(); ++i) {
+        const BufferMatch& match = matches[i];
+        const int row = match.line - b.viewTop;
+        if (row >= b.rows) break;
+        p.fillRect(QRect(m.leftMargin + match.start * m.cellWidth, m.topMargin + row * m.cellHeight,
+                         (match.end - match.start) * m.cellWidth, m.cellHeight),
+                   tint);
+    }
+}
+
 } // namespace
 
 QRgb colorOf(uint32_t entry) {
@@ -328,6 +342,7 @@ void paintTerminal(QPainter& p, const PaintInput& in, const QRegion& region) {
         if (span.second >= span.first) drawRow(c, *conn, row, span.first, span.second + 1);
     }
     if (in.hoverRow >= 0 && in.hoverRow < rows) drawHoverFrame(p, m, columns, in.hoverRow);
+    if (in.findMatches) drawFindMatches(p, m, b, *in.findMatches);
 
     const int textTop = m.topMargin, textBottom = m.topMargin + rows * m.cellHeight;
     const int textLeft = m.leftMargin, textRight = m.leftMargin + columns * m.cellWidth;

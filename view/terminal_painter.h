@@ -1,10 +1,11 @@
 // Painting the client area of the terminal view from the current connection's buffer: the rows with
 // their colours, blinking, selection and two-cell characters, the link underlines, the margins and the
-// frame of a hovered list item.
+// frame of a hovered list item and the tint of the find's matches.
 // Works on any QPainter (the widget, an off-screen image, a benchmark).
 #pragma once
 
 #include "sites/options.h"
+#include "term/buffer_search.h"
 #include "term/term_connection.h"
 #include "view/link_hooks.h"
 #include "view/screen_font.h"
@@ -53,6 +54,8 @@ struct PaintInput {
     QSize client;
     PaintScratch* scratch = nullptr;
     int hoverRow = -1; // visible row framed while the pointer is over a list item; -1: none
+    // Matches of the find, in buffer order, tinted over the text; null: none.
+    const std::vector<BufferMatch>* findMatches = nullptr;
 };
 
 // Colour table entries (0x00BBGGRR) as Qt colours.

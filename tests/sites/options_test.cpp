@@ -1,6 +1,7 @@
 #include "sites/options.h"
 
 #include "sites/counted_string.h"
+#include "sites/program_switches.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,32 @@ TEST(OptionsFile, RandomBytesReadSafelyAndRoundTrip) {
         const std::string saved = optionsFileBytes(first);
         EXPECT_EQ(optionsFileBytes(parsed(saved)), saved);
     }
+}
+
+} // namespace
+} // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(ProgramSwitches, OnWithoutTheFieldKeptInTheSideFileAcrossSaves) {
+    test::ScratchDir dir;
+    const std::string path = dir.file("Config");
+    AppOptions o;
+    loadOptions(o, path); // no file: reset and written
+    EXPECT_TRUE(programSwitch(o, kImagePreviewKey));
+    EXPECT_TRUE(programSwitch(o, kDesktopNotifyKey));
+    setProgramSwitch(o, kImagePreviewKey, false);
+    ASSERT_TRUE(saveOptions(o, path));
+    const std::string fixedPart = optionsFileBytes(o);
+
+    AppOptions back;
+    loadOptions(back, path);
+    EXPECT_FALSE(programSwitch(back, kImagePreviewKey));
+    EXPECT_TRUE(programSwitch(back, kDesktopNotifyKey));
+    EXPECT_EQ(optionsFileBytes(back), fixedPart); // the fixed file does not carry it
+    setProgramSwitch(back, kImagePreviewKey, true);
+    EXPECT_TRUE(programSwitch(back, kImagePreviewKey));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -92,6 +94,47 @@ TEST(BufferSearch, MatchesBeginAtCharacterStartsAndCaseFoldsOnlySingleBytes) {
     m = findInBuffer(f.b, s);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->start, 5);
+}
+
+TEST(BufferSearch, FindAllListsEveryMatchInBufferOrder) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool matchCase;
+        std::vector<std::pair<int, int>> expected; // line, start
+    };
+    const Case cases[] = {
+        {"case folded, screen and scroll-back", "ab", false, {{3, 0}, {3, 9}, {150, 4}, {199, 0}}},
+        {"case kept", "ab", true, {{3, 0}, {199, 0}}},
+        {"never overlapping", "aa", true, {{20, 0}, {20, 2}}},
+        {"not on trail bytes", "A", true, {{3, 9}, {60, 5}, {150, 4}}},
+        {"a double-byte text", "\xa4\x41", false, {{60, 2}}},
+        {"no letter folding of a double-byte text", "\xa4\x61", false, {}},
+        {"nothing", "zz", false, {}},
+        {"empty text", "", false, {}},
+    };
+    Buffer f;
+    f.put(3, "ab xx yy AB");
+    f.put(20, "aaaa");
+    f.put(60, "\xa5\x5c\xa4\x41 A");
+    f.put(150, "    Ab");
+    f.put(199, "ab");
+    std::vector<BufferMatch> out = {{1, 2, 3}}; // replaced, not appended to
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        findAllInBuffer(f.b, c.text, c.matchCase, out);
+        std::vector<std::pair<int, int>> got;
+        for (const BufferMatch& m : out) {
+            got.push_back({m.line, m.start});
+            EXPECT_EQ(m.end - m.start, static_cast<int>(std::strlen(c.text)));
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    findAllInBuffer(f.b, "ab", false, out);
+    EXPECT_EQ(matchAtOrAfter(out, 0, 0), 0u);
+    EXPECT_EQ(matchAtOrAfter(out, 3, 1), 1u);
+    EXPECT_EQ(matchAtOrAfter(out, 150, 4), 2u);
+    EXPECT_EQ(matchAtOrAfter(out, 199, 1), out.size());
 }
 
 TEST(BufferSearch, TheViewShowsTheMatchPageWithinTheScrollRange) {
