@@ -313,11 +313,17 @@ inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* param
     if (final != 'm') {
         const unsigned ends = shortPieceEnds(v, length);
         if (!ends) return nullptr;
-        int first[2] = {0, 0}, pieces = 0;
-        eachShortPiece(params, ends, [&](int n) {
-            if (pieces < 2) first[pieces++] = n;
-        });
-        dispatchFinal(c, final, first[0], first[1]);
+        // Only the first two pieces count, and which of them are there comes from the marks: no loop over
+        // pieces whose count changes from one sequence to the next.
+        auto piece = [&](int start, int end) {
+            const int size = end - start, d0 = params[start & 15] - '0', d1 = params[(start + 1) & 15] - '0';
+            const int one = size > 0 ? d0 : 0;
+            return size > 1 ? one * 10 + d1 : one;
+        };
+        const int end1 = __builtin_ctz(ends);
+        const unsigned rest = ends & (ends - 1);
+        const int end2 = rest ? __builtin_ctz(rest) : end1 + 1;
+        dispatchFinal(c, final, piece(0, end1), piece(end1 + 1, end2));
         return params + length + 1;
     }
 
