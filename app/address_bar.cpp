@@ -39,12 +39,14 @@ AddressBar::AddressBar(const int* historyLimit, std::string historyPath, Address
     box_->setEditable(true);
     box_->setInsertPolicy(QComboBox::NoInsert);
     box_->setCompleter(nullptr); // the autocomplete popup only: typed text is never filled in
-    box_->setFixedSize(kBoxWidth, kBoxHeight);
+    // The box takes the width its band is given, as the last control of a rebar band does.
+    box_->setFixedHeight(kBoxHeight);
+    box_->setMinimumWidth(kBoxWidth);
+    box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     box_->setMaxVisibleItems(kPopupHeight / kBoxHeight);
     label->setBuddy(box_);
     row->addWidget(label);
     row->addWidget(box_);
-    row->addStretch();
 
     // The box keeps the focus and hands keys to its field itself: both are watched.
     box_->installEventFilter(this);
@@ -181,7 +183,7 @@ void AddressBar::fillHistoryMenu() {
         const int id = 8023 + static_cast<int>(i);
         QAction* a = menu_->addAction(site, big5ToQString(name));
         a->setData(id);
-        a->setToolTip(big5ToQString(entry.substr(1)));
+        a->setToolTip(plainToolTip(big5ToQString(entry.substr(1))));
         connect(a, &QAction::triggered, this, [this, id] {
             if (actions_.runCommand) actions_.runCommand(id);
         });

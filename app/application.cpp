@@ -6,11 +6,13 @@
 #include "app/single_instance.h"
 #include "app/site_lines.h"
 #include "app/wire_features.h"
+#include "dialogs/dialog_looks.h"
 #include "dialogs/password_dialog.h"
 #include "dialogs/transport_questions.h"
 #include "platform/network.h"
 #include "sites/file_io.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -102,7 +104,12 @@ bool Application::start(const QString& commandLine) {
     if (handToRunningInstance(instanceName_, handOverText(commandLine)) == HandOver::HandedOver) return false;
 
     translator_ = loadQtTranslations();
-    loadOptions(options_, paths_.configDir + kOptionsFileName);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        app && !app->property("velmoDialogLooks").toBool()) {
+        installDialogLooks(*app);
+        app->setProperty("velmoDialogLooks", true);
+    }
+    const OptionsLoad loaded = loadOptions(options_, paths_.configDir + kOptionsFileName);
     list_.network = network_;
     list_.options = &options_;
     list_.keyboardDir = paths_.keyboardDir;
@@ -110,6 +117,9 @@ bool Application::start(const QString& commandLine) {
     list_.reconnectsHeld = [] { return passwordDialogOpen(); };
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
     wireFeatures(*frame_, siteFeatures_);
+    if (loaded == OptionsLoad::Damaged)
+        frame_->showStatusNotice(
+            QStringLiteral("選項檔 Config 已損壞：讀不到的設定已換成預設值，結束時會重新寫入。"));
 
     server_ = std::make_unique<InstanceServer>(InstanceHandlers{
         [this](int which) {

@@ -40,11 +40,7 @@ void ringBell(MainFrame& frame, TermConnection& c, BellSound& sound, const BellS
 
     if (frame.connections().currentConnection != &c) setTabImage(frame.connections(), c, kTabBell);
 
-    if (frame.bellJumps()) {
-        const int position = frame.positionOf(&c);
-        if (position >= 0) frame.switchToTab(position);
-        if (programInFront && !QApplication::activeModalWidget() && !frame.isMinimized()) frame.raise();
-    }
+    if (frame.bellJumps()) frame.switchToRungTab(c, programInFront);
 }
 
 void FrameScreenEvents::bell(TermConnection& c) {

@@ -1,7 +1,8 @@
 // What a bell from a host does besides the screen: the flash of a window that is not in front, the
 // sound of soundMode, the bell image on a background tab and, while cmd::BellJumps is on, the switch to
-// the tab that rang. A bell never takes the keyboard from another program: then only the flash happens
-// (and the tab switch inside Velmo); the window is raised only when Velmo is already in front. The frame's
+// the tab that rang, which waits while a modal dialog is open (a settings sheet edits the tab it was
+// opened for). A bell never takes the keyboard from another program: then only the flash happens (and
+// the tab switch inside Velmo); the window is raised only when Velmo is already in front. The frame's
 // screen events are the view's with this bell added.
 #pragma once
 

@@ -3,6 +3,8 @@
 #include "app/paths.h"
 #include "sites/file_io.h"
 #include "sites/legacy_import.h"
+#include "sites/site_line.h"
+#include "sites/site_tree_edit.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -53,14 +55,19 @@ ImportOutcome importPreviousVersion(const std::string& folder, AppOptions& o, co
         if (std::optional<std::string> bytes = readWholeFile(base + kLegacyConfigFileName, 1u << 20))
             importLegacyConfig(o, *bytes);
     if (hasFavourites) {
-        if (std::optional<std::string> bytes = readWholeFile(base + kLegacyFavouritesFileName)) {
+        if (std::optional<std::string> bytes = readWholeFile(base + kLegacyFavouritesFileName, 1u << 20)) {
             SiteTree tree;
             SiteNode& root = *tree.roots[kFavouritesRoot];
             const std::string path = treeFilePath(kFavouritesRoot, std::string(), configDir);
             readTreeFile(root, path);
-            size_t k = root.children.size() >= 5 ? root.children.size() - 5 : 0;
-            for (std::string& entry : legacyFavouriteEntries(*bytes))
-                addChild(root, SiteNodeKind::Site, entry.substr(1), k++); // the tree keeps the text after "s"
+            // After every existing favourite: the five the old count left out were the menu's separator and
+            // fixed items, which the file does not hold.
+            for (const std::string& entry : legacyFavouriteEntries(*bytes)) {
+                SiteLineParts parts;
+                if (!splitSiteLine(entry, parts)) continue;
+                addChild(root, SiteNodeKind::Site,
+                         freeName(root, parts.name).append("\t").append(parts.address));
+            }
             writeTreeFile(root, path);
         }
     }

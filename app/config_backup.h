@@ -26,8 +26,9 @@ BackupResult backupConfigFolder(const std::string& configDir, const std::string&
 enum class ImportOutcome { NothingThere, Imported };
 
 // Import from `folder`: nothing happens unless it holds "Config" or "favorites.dat". Otherwise the
-// options are reset and saved, the old Config read into them, and the old favourites inserted before
-// the last five entries of the favourites list, which is written to configDir + "BBSFavorites".
+// options are reset and saved, the old Config read into them, and the old favourites added after the
+// favourites list's entries (a name already there takes the next free one), which is written to
+// configDir + "BBSFavorites".
 ImportOutcome importPreviousVersion(const std::string& folder, AppOptions& o, const std::string& configDir);
 
 } // namespace velmo

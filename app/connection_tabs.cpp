@@ -61,6 +61,13 @@ QSize ConnectionTabs::tabSizeHint(int index) const {
     return {std::min(kIconLeft + kTextAfterIcon + text + 12, 260), kTabStripHeight - 2};
 }
 
+// Full-width characters: the labels are mostly Chinese names.
+QSize ConnectionTabs::minimumTabSizeHint(int index) const {
+    const QSize full = tabSizeHint(index);
+    const int text = fontMetrics().horizontalAdvance(QString(kTabMinimumCharacters, QChar(0x7AD9)));
+    return {std::min(full.width(), kIconLeft + kTextAfterIcon + text + 12), full.height()};
+}
+
 namespace {
 
 // A flat button: pressed in while current, raised under the pointer, otherwise only its face.

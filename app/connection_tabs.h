@@ -15,6 +15,9 @@ namespace velmo {
 struct TermConnection;
 
 inline constexpr int kTabStripHeight = 26;
+// Fewest characters a label keeps before the strip scrolls instead of cutting labels shorter.
+inline constexpr int kTabMinimumCharacters = 6;
+
 // Horizontal movement a press needs before it becomes a drag.
 inline constexpr int kTabDragThreshold = 4;
 
@@ -51,6 +54,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -83,7 +83,7 @@ bool loadAnsiFile(MainFrame& frame, const QString& path) {
 bool saveDocumentTo(MainFrame& frame, TermConnection& c, const QString& path, bool dropBlankEnd) {
     const std::string text = documentSaveText(c, dropBlankEnd);
     frame.view()->invalidateAll(); // the whole-buffer selection used for the text is gone again
-    if (!writeFileAtomically(utf8Path(path), text)) {
+    if (!writeFileAtomically(utf8Path(path), text, 0644)) { // the user's document, not a setting
         showErrorMessage(&frame, QStringLiteral("無法儲存檔案：\n%1").arg(path));
         return false;
     }

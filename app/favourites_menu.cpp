@@ -3,6 +3,7 @@
 #include "app/menus.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
+#include "sites/site_tree.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -11,7 +12,6 @@ namespace velmo {
 
 namespace {
 
-constexpr size_t kMaxFavouritesBytes = 4u << 20;
 constexpr int kStringRole = Qt::UserRole + 1;
 constexpr int kFavouritesPosition = 3;
 
@@ -81,7 +81,7 @@ void FavouritesMenuBuilder::rebuild(QMenuBar* bar) {
         if (current != menu_) fixed_ = fixedFavouriteStrings(texts);
     }
     bar_ = bar;
-    model_ = buildFavouritesMenu(readWholeFile(path_, kMaxFavouritesBytes), *fixed_);
+    model_ = buildFavouritesMenu(readWholeFile(path_, kMaxTreeFileBytes), *fixed_);
     menu_ = makeMenus(bar);
     replaceTopLevelPopup(bar, kFavouritesPosition, menu_);
 }
@@ -134,7 +134,9 @@ void FavouritesMenuBuilder::addSite(int index) {
     if (!actions_.currentSiteLine) return;
     const std::optional<std::string> line = actions_.currentSiteLine();
     if (!line) return;
-    writeFileAtomically(path_, favouritesFileWithAdded(model_, index, *line)); // a failure is not reported
+    // A file the reader would refuse is not written; neither that nor a failure is reported.
+    const std::string bytes = favouritesFileWithAdded(model_, index, *line);
+    if (bytes.size() <= kMaxTreeFileBytes) writeFileAtomically(path_, bytes);
     if (bar_) rebuild(bar_);
 }
 

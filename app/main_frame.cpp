@@ -164,6 +164,7 @@ bool MainFrame::startViewDuties() {
 // The view's one-second timer: the view's part (caption flash, connection time, blinking), then the
 // connections' upkeep. It runs on while the window is locked.
 void MainFrame::onTimer() {
+    if (noticeSeconds_ > 0 && --noticeSeconds_ == 0) refreshStatusText();
     view_->blinkTick();
     tick(list_);
 }
@@ -222,8 +223,12 @@ void MainFrame::layoutChildren() {
     if (!client_ || !tabs_) return;
     const bool full = options_.fullScreen != 0;
     const int w = client_->width(), h = client_->height();
-    const bool statusShown = full ? options_.fullScreenStatusBar : options_.showStatusBar;
-    const bool tabsShown = full ? options_.fullScreenTabBar : options_.showTabBar;
+    // A locked window shows nothing of its connections, also when the window manager restores it.
+    const bool open = !locked();
+    const bool statusShown = open && (full ? options_.fullScreenStatusBar : options_.showStatusBar);
+    // An empty strip would only be a blank band under the bars.
+    const bool tabsShown =
+        open && tabs_->count() > 0 && (full ? options_.fullScreenTabBar : options_.showTabBar);
 
     // The bands by the flags of the present mode; the colour bar also whenever a document is current.
     const TermConnection* c = list_.currentConnection;
@@ -232,7 +237,7 @@ void MainFrame::layoutChildren() {
     rebar_->setBandShown(kColourBarBand, (full ? options_.fullScreenAnsiToolbar : options_.showAnsiToolbar) ||
                                              (c && c->isDocument()));
     rebar_->setBandShown(kCloseButtonBand, full ? options_.fullScreenCloseButton : options_.showCloseButton);
-    const bool anyBand = rebar_->anyBandShown();
+    const bool anyBand = open && rebar_->anyBandShown();
     rebar_->setVisible(anyBand);
     const int reported = anyBand ? rebar_->sizeHint().height() : 0;
     const int rebarHeight = reported > 0 ? reported + 4 : 0;
@@ -264,7 +269,13 @@ void MainFrame::layoutChildren() {
 }
 
 void MainFrame::refreshStatusText() {
+    if (noticeSeconds_ > 0) return;
     status_->setText(statusTextFor(list_.currentConnection));
+}
+
+void MainFrame::showStatusNotice(const QString& text) {
+    noticeSeconds_ = kStatusNoticeSeconds;
+    status_->setText(text);
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -40,6 +40,7 @@ class StatusText;
 class TermView;
 
 inline constexpr int kViewTimerMs = 1000;
+inline constexpr int kStatusNoticeSeconds = 15;
 
 // What the features provide to the frame, filled in one place at start-up (wireFeatures,
 // app/wire_features.h). The engine's events (bell, connects, recent connections) reach the frame through
@@ -155,9 +156,11 @@ public:
     // Layout of rebar, tab strip, view and status text for the present mode.
     void layoutChildren();
     void refreshStatusText();
+    // A message in the status text that holds for kStatusNoticeSeconds before the usual text returns.
+    void showStatusNotice(const QString& text);
     // Options changed by the options dialog.
     void numberTabsChanged();
-    // The strip keeps its style until the next start; the user is told so.
+    // The strip takes the tab or button style at once.
     void buttonStyleTabsChanged();
 
     // The exit sequence (also run by a close request). `ask`: the question about open tabs. False when
@@ -183,6 +186,9 @@ public:
     // The in-memory flag of cmd::BellJumps; it starts as the stored switchToMessageTab.
     bool bellJumps() const { return bellJumps_; }
     void setBellJumps(bool on) { bellJumps_ = on; }
+    // The bell's switch to the tab that rang, raising the window when `raise`. While a modal dialog is
+    // open the switch waits for it to close (the last bell's tab wins).
+    void switchToRungTab(TermConnection& c, bool raise);
     // cmd::Options, SiteSettings, Colours and Background, and the bell's sound.
     SettingsCommands& settingsCommands() { return *settings_; }
     BellSound& bellSound() { return *bellSound_; }
@@ -247,7 +253,11 @@ private:
     std::unique_ptr<FrameScreenEvents> screenEvents_;
 
     bool bellJumps_ = false;
+    TermConnection* pendingBellTab_ = nullptr; // waiting for the modal dialog to close
+    bool pendingBellRaise_ = false;
+    QTimer* pendingBellTimer_ = nullptr;
     bool exitDone_ = false;
+    int noticeSeconds_ = 0;             // while above 0 the status text holds a notice
     Qt::WindowStates beforeFullScreen_; // the show state full-screen mode returns to
     QRect normalBeforeFullScreen_;
 };

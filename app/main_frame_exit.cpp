@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "dialogs/message_box.h"
 #include "platform/global_hotkey.h"
+#include "platform/qt_text.h"
 #include "sites/options.h"
 #include "term/connection_list.h"
 #include "term/exit_log.h"
@@ -31,6 +32,10 @@ OpenRequestActions MainFrame::openRequestActions() {
         openConnection(list_, host, host, port, std::string(), Origin::User, kind);
     };
     a.bringToTop = [this] { raise(); };
+    a.confirmFromHost = [this](const QString& address) {
+        return askYesNo(this,
+                        QStringLiteral("畫面上的連結要開啟新連線：\n%1\n\n要連到這個位址嗎？").arg(address));
+    };
     return a;
 }
 
@@ -64,7 +69,7 @@ void MainFrame::minimizeToTray() {
         });
     }
     tray_->setIcon(windowIcon());
-    tray_->setToolTip(windowTitle().left(127));
+    tray_->setToolTip(plainToolTip(windowTitle().left(127)));
     tray_->show();
     QTimer::singleShot(0, this, [this] {
         if (isMinimized()) hide();
@@ -83,6 +88,9 @@ void MainFrame::lockWindow() {
     }
     const std::string expected = password;
     options_.windowLocked = true;
+    const QString title = windowTitle(); // the current tab's name
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    layoutChildren();
     showMinimized();
     if (uiMenuBar_) {
         uiMenuBar_->setEnabled(false);
@@ -97,6 +105,8 @@ void MainFrame::lockWindow() {
         uiMenuBar_->show();
     }
     options_.windowLocked = false;
+    setWindowTitle(title);
+    layoutChildren();
     restoreToFront();
 }
 

@@ -10,9 +10,12 @@
 #include "term/connection_list.h"
 #include "view/term_view.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <utility>
 
 namespace velmo {
 
@@ -41,12 +44,24 @@ QString MainFrame::tabLabel(int position, const TermConnection& c) const {
     return options_.numberTabs ? QStringLiteral("%1.%2").arg(position + 1).arg(name) : name;
 }
 
+namespace {
+
+// The name, which a short label may cut, and where the tab goes.
+QString tabToolTip(const TermConnection& c) {
+    const QString name = big5ToQString(c.name);
+    if (c.isDocument()) return plainToolTip(name);
+    return plainToolTip(name + QLatin1Char('\n') + big5ToQString(formatAddress(c.kind, c.address, c.port)));
+}
+
+} // namespace
+
 void MainFrame::addTab(TermConnection& c) {
     const QSignalBlocker block(tabs_);
     const int position = tabs_->addTab(tabLabel(tabs_->count(), c));
     tabs_->setConnectionAt(position, &c);
-    tabs_->setTabToolTip(position, big5ToQString(c.name));
+    tabs_->setTabToolTip(position, tabToolTip(c));
     tabs_->update();
+    if (tabs_->count() == 1) layoutChildren(); // the strip shows from its first tab on
 }
 
 void MainFrame::renumberFrom(int position) {
@@ -58,10 +73,12 @@ void MainFrame::numberTabsChanged() {
     renumberFrom(0);
 }
 
+// Qt redraws the strip in the other style at once; tabs at the bottom keep their shape only as tabs.
 void MainFrame::buttonStyleTabsChanged() {
-    showInformationMessage(
-        this, QStringLiteral("由於新版Windows本身的錯誤會造成不正常顯示，\n\n此選項重新啟動Velmo後才會作用"),
-        QStringLiteral("訊息"));
+    const bool buttons = options_.buttonStyleTabs != 0;
+    tabs_->setButtonStyle(buttons);
+    tabs_->setShape(options_.tabsAtBottom && !buttons ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+    layoutChildren();
 }
 
 void MainFrame::setDocumentTabText(int position, const std::string& fileName) {
@@ -119,9 +136,33 @@ void MainFrame::frameSideOfSwitch(TermConnection& c, int position) {
     setWindowTitle(big5ToQString(c.name) + QStringLiteral(" - ") + QString::fromLatin1(kProgramTitle));
 }
 
+void MainFrame::switchToRungTab(TermConnection& c, bool raise) {
+    if (QApplication::activeModalWidget()) {
+        pendingBellTab_ = &c;
+        pendingBellRaise_ = pendingBellRaise_ || raise;
+        if (!pendingBellTimer_) {
+            pendingBellTimer_ = new QTimer(this);
+            pendingBellTimer_->setInterval(100);
+            connect(pendingBellTimer_, &QTimer::timeout, this, [this] {
+                if (QApplication::activeModalWidget()) return;
+                pendingBellTimer_->stop();
+                TermConnection* rung = std::exchange(pendingBellTab_, nullptr);
+                const bool again = std::exchange(pendingBellRaise_, false);
+                if (rung) switchToRungTab(*rung, again && QApplication::activeWindow());
+            });
+        }
+        pendingBellTimer_->start();
+        return;
+    }
+    const int position = positionOf(&c);
+    if (position >= 0) switchToTab(position);
+    if (raise && !isMinimized()) this->raise();
+}
+
 void MainFrame::closeTabAt(int position) {
     TermConnection* c = connectionAt(position);
     if (!c) return;
+    if (c == pendingBellTab_) pendingBellTab_ = nullptr;
     TermConnection* remembered = list_.previousConnection;
     {
         const QSignalBlocker block(tabs_);
@@ -197,7 +238,7 @@ void MainFrame::moveTab(int from, int onto) {
     tabs_->removeTab(from);
     const int position = tabs_->insertTab(onto, QString());
     tabs_->setConnectionAt(position, c);
-    tabs_->setTabToolTip(position, big5ToQString(c->name));
+    tabs_->setTabToolTip(position, tabToolTip(*c));
     tabs_->setTabText(position, tabLabel(position, *c));
     if (options_.numberTabs) renumberFrom(std::min(from, onto));
     const int current = positionOf(list_.currentConnection);

@@ -88,6 +88,7 @@ void MainToolbar::setButtons(const ToolbarLayout& layout) {
             a->setData(command);
         }
         a->setProperty(kEntryIndex, static_cast<int>(index));
+        if (QWidget* button = widgetForAction(a)) button->installEventFilter(this);
     }
     updateEnabled();
     emit changed();
@@ -117,11 +118,30 @@ void MainToolbar::customize(ToolbarLayout& stored) {
     stored = captureLayout();
 }
 
+QIcon MainToolbar::entryIcon(int index) const {
+    if (index < 0 || index >= kMainToolbarButtonCount) return {};
+    const int image = kTable[index].image;
+    return image >= 0 && image < static_cast<int>(images_.size()) ? QIcon(images_[image]) : QIcon();
+}
+
 void MainToolbar::contextMenuEvent(QContextMenuEvent* event) {
+    showCustomizeMenu(event->globalPos());
+}
+
+bool MainToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu)
+        if (auto* button = qobject_cast<QWidget*>(watched); button && !button->isEnabled()) {
+            showCustomizeMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    return QToolBar::eventFilter(watched, event);
+}
+
+void MainToolbar::showCustomizeMenu(const QPoint& globalPos) {
     QMenu menu(this);
     QAction* item = menu.addAction(QStringLiteral("自訂工具列"));
     item->setData(cmd::CustomizeToolbarItem);
-    if (menu.exec(event->globalPos()) == item) {
+    if (menu.exec(globalPos) == item) {
         if (stored_)
             customize(*stored_);
         else
@@ -138,7 +158,7 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(MainToolbar& bar, const ToolbarLa
     current_ = new QListWidget(this);
     for (int i = 0; i < kMainToolbarButtonCount; ++i) {
         // Every entry can be added again, separators any number of times.
-        auto* item = new QListWidgetItem(entryName(i), available_);
+        auto* item = new QListWidgetItem(bar_.entryIcon(i), entryName(i), available_);
         item->setData(Qt::UserRole, i);
     }
     auto* grid = new QGridLayout(this);
@@ -171,7 +191,7 @@ void ToolbarCustomizeDialog::fill(const ToolbarLayout& layout) {
     current_->clear();
     for (uint8_t index : layout.buttons) {
         if (index >= kMainToolbarButtonCount) continue;
-        auto* item = new QListWidgetItem(entryName(index), current_);
+        auto* item = new QListWidgetItem(bar_.entryIcon(index), entryName(index), current_);
         item->setData(Qt::UserRole, static_cast<int>(index));
     }
 }
@@ -187,7 +207,7 @@ void ToolbarCustomizeDialog::addSelected() {
     QListWidgetItem* from = available_->currentItem();
     if (!from) return;
     const int at = current_->currentRow() < 0 ? current_->count() : current_->currentRow();
-    auto* item = new QListWidgetItem(from->text());
+    auto* item = new QListWidgetItem(from->icon(), from->text());
     item->setData(Qt::UserRole, from->data(Qt::UserRole));
     current_->insertItem(at, item);
     current_->setCurrentRow(at);

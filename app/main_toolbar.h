@@ -45,12 +45,18 @@ public:
     void customize(ToolbarLayout& stored);
     // Where the toolbar's own menu item (1000) keeps the layout it captures.
     void setStoredLayout(ToolbarLayout* stored) { stored_ = stored; }
+    // The picture of a table entry; none for separators and missing images.
+    QIcon entryIcon(int index) const;
+    // The toolbar's own menu with its one item "自訂工具列", at a point of the screen.
+    void showCustomizeMenu(const QPoint& globalPos);
 
 signals:
     void changed();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A greyed button takes no events of its own: its right click is seen here.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<QPixmap> images_;

@@ -10,9 +10,6 @@ namespace velmo {
 
 namespace {
 
-// Deeper popups in a damaged file are left out rather than built into thousands of nested menus.
-constexpr int kMaxMenuDepth = 16;
-
 void addItem(QWidget* container, const MenuRecord& r, const CommandHandler& onCommand) {
     if (r.menuFlags & kMenuSeparator) {
         if (auto* m = qobject_cast<QMenu*>(container))
@@ -41,14 +38,12 @@ QMenuBar* buildMenuBar(const UiDefinition& ui, const CommandHandler& onCommand, 
     auto* bar = new QMenuBar(parent);
     // Widget of each popup record that reached the menus; null for everything else.
     std::vector<QWidget*> built(ui.records.size(), nullptr);
-    std::vector<int> depth(ui.records.size(), 0);
     for (size_t i = 0; i < ui.records.size(); ++i) {
         const MenuRecord& r = ui.records[i];
         QWidget* container = bar;
         if (r.parent >= 0) {
             container = built[r.parent];
             if (!container) continue; // inside a popup that is not shown
-            depth[i] = depth[r.parent] + 1;
         }
         if (r.isSeparator()) {
             if (auto* m = qobject_cast<QMenu*>(container))
@@ -56,7 +51,7 @@ QMenuBar* buildMenuBar(const UiDefinition& ui, const CommandHandler& onCommand, 
             else
                 bar->addSeparator();
         } else if (r.isPopup()) {
-            if (!r.isShown() || depth[i] >= kMaxMenuDepth) continue;
+            if (!r.isShown()) continue; // the reader left out popups nested past kMaxMenuDepth
             auto* menu = new QMenu(big5ToQString(r.text), container);
             if (r.menuFlags & (kMenuGrayed | kMenuDisabled)) menu->menuAction()->setEnabled(false);
             if (auto* m = qobject_cast<QMenu*>(container))

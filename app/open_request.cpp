@@ -7,16 +7,6 @@
 
 namespace velmo {
 
-SchemeStripped stripScheme(std::string_view text) {
-    const SchemeSplit split = splitScheme(text);
-    return {split.hadScheme, split.rest};
-}
-
-OpenAddress splitOpenAddress(std::string_view address) {
-    HostPortText a = splitHostPort(address);
-    return {std::move(a.host), std::move(a.port)};
-}
-
 bool namesRegularFile(const QString& path) {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
@@ -29,19 +19,20 @@ QString handOverText(const QString& commandLine) {
 }
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
-    if (actions.addToAddressList) actions.addToAddressList(text);
-    const std::string bytes = qStringToBig5(text);
-    const SchemeStripped s = stripScheme(bytes);
-    if (!s.hadScheme && source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(text) &&
-        actions.openAnsiFile(text))
-        return;
-    const KindAddress k = parseKindAddress(bytes);
-    if (k.kind != TransportKind::Telnet) {
-        if (actions.openAddress) actions.openAddress(k.address, k.port, k.kind);
-    } else {
-        const OpenAddress a = splitOpenAddress(s.rest);
-        if (actions.openAddress) actions.openAddress(a.host, a.port, TransportKind::Telnet);
+    const KindAddress k = parseAddress(qStringToBig5(text));
+    if (source == OpenSource::Host) {
+        // A host's screen may name any host and port: the user sees where it goes and says yes first.
+        std::string shown = formatAddress(k);
+        if (k.kind == TransportKind::Telnet) shown = "telnet://" + shown;
+        if (!actions.confirmFromHost || !actions.confirmFromHost(big5ToQString(shown))) return;
     }
+    const bool maybeFile =
+        !k.hadScheme && source == OpenSource::Local && actions.openAnsiFile && namesRegularFile(text);
+    // An address is remembered in its one written form, however it was typed.
+    if (actions.addToAddressList)
+        actions.addToAddressList(maybeFile ? text : big5ToQString(formatAddress(k)));
+    if (maybeFile && actions.openAnsiFile(text)) return;
+    if (actions.openAddress) actions.openAddress(k.address, k.port, k.kind);
     if (actions.bringToTop) actions.bringToTop();
 }
 

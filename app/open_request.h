@@ -11,22 +11,6 @@
 
 namespace velmo {
 
-// Text after a "telnet:" or "bbs:" prefix (letter case ignored) and every "/" right after it.
-struct SchemeStripped {
-    bool hadScheme = false;
-    std::string_view rest;
-};
-SchemeStripped stripScheme(std::string_view text);
-
-// Host and port text of an address part (term/endpoint.h splitHostPort): one trailing "/" goes; the
-// separator is the first ":", else the first space; without one the port is "23"; "[::1]:23" is an IPv6
-// host and its port. The port text is not checked.
-struct OpenAddress {
-    std::string host;
-    std::string port;
-};
-OpenAddress splitOpenAddress(std::string_view address);
-
 // Whether the text is ever tried as a file: never for text that came from a host.
 enum class OpenSource : uint8_t { Local, Host };
 
@@ -35,10 +19,13 @@ struct OpenRequestActions {
     std::function<void(const QString& text)> addToAddressList;
     // Opens the file in a new editor tab; false when it is no ANSI file the opener takes.
     std::function<bool(const QString& path)> openAnsiFile;
-    // openConnection(host, host, port, "") with Big5 host and port, of the address's kind (for SSH and
-    // WebSocket the host is the connection's address form, term/endpoint.h parseKindAddress).
+    // openConnection(host, host, port, "") with Big5 host and port, of the address's kind (the host is
+    // the connection's address form, term/endpoint.h parseAddress).
     std::function<void(const std::string& host, const std::string& port, TransportKind kind)> openAddress;
     std::function<void()> bringToTop;
+    // Asked before a request from a host's screen opens anything, with the address it would open;
+    // without it such a request opens nothing.
+    std::function<bool(const QString& address)> confirmFromHost;
 };
 
 // True when the text names an existing regular file (folders, devices and missing paths are not).

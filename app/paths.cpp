@@ -27,8 +27,7 @@ std::string withSlash(std::string dir) {
 bool copyIfMissing(const QString& installed, const QString& target) {
     if (QFileInfo::exists(target) || !QFileInfo(installed).isFile()) return false;
     if (!QFile::copy(installed, target)) return false;
-    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                 QFileDevice::ReadOther);
+    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -65,10 +64,18 @@ AppPaths currentAppPaths() {
 }
 
 bool ensureConfigDir(const AppPaths& paths) {
+    // The settings hold addresses, user names and host keys: the folder is the user's alone. It is this
+    // program's own folder, so one left readable by an earlier version is closed too.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QString dir = QString::fromStdString(paths.configDir);
-    if (paths.keyboardDir != paths.dataDir + "keyboard/")
-        QDir().mkpath(QString::fromStdString(paths.keyboardDir));
-    return QDir().mkpath(dir) && QFileInfo(dir).isDir();
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) return false;
+    QFile::setPermissions(dir, ownerOnly);
+    if (paths.keyboardDir != paths.dataDir + "keyboard/") {
+        const QString maps = QString::fromStdString(paths.keyboardDir);
+        QDir().mkpath(maps);
+        QFile::setPermissions(maps, ownerOnly);
+    }
+    return true;
 }
 
 void installMissingConfigFiles(const AppPaths& paths) {

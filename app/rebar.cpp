@@ -116,10 +116,13 @@ void Rebar::relayout() {
     grid_->setContentsMargins(2, 2, 2, 2);
     grid_->setSpacing(2);
     int row = 0, column = 0;
+    bool rowStretches = false;
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
+    // A row with the address box gives it the room left over; a stretch beside it would split that
+    // room, leaving a gap after the box and the bands after it in the middle of the row.
     auto finishRow = [&] {
-        line->addStretch(1);
+        if (!rowStretches) line->addStretch(1);
         grid_->addLayout(line, row, 0);
     };
     for (const Band& b : bands_) {
@@ -131,6 +134,7 @@ void Rebar::relayout() {
             finishRow();
             ++row;
             column = 0;
+            rowStretches = false;
             line = new QHBoxLayout;
             line->setSpacing(6);
         }
@@ -140,6 +144,7 @@ void Rebar::relayout() {
             line->addWidget(label);
         }
         line->addWidget(b.child, b.id == kAddressBand ? 1 : 0);
+        rowStretches = rowStretches || b.id == kAddressBand;
         ++column;
     }
     finishRow();

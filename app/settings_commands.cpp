@@ -88,7 +88,9 @@ void SettingsCommands::applyOptionChanges(const AppOptions& before) {
 
 void SettingsCommands::runConnectionSettings() {
     ConnectionList& list = frame_.connections();
-    LiveConnection* live = findLive(list, list.currentConnection);
+    // The sheet edits the tab it was opened for, whichever tab is current when it closes.
+    TermConnection* const target = list.currentConnection;
+    LiveConnection* live = findLive(list, target);
     if (!live || live->closing || live->isDocument()) return;
     AppOptions& options = frame_.options();
     const std::string path = live->settingsPath;
@@ -113,7 +115,7 @@ void SettingsCommands::runConnectionSettings() {
     const int result = sheet.exec();
     if (result != QDialog::Accepted || !guard) return;
     // The connection may have gone while the sheet was open.
-    live = findLive(list, list.currentConnection);
+    live = findLive(list, target);
     if (!live || live->closing || live->isDocument() || live->settingsPath != path) return;
 
     if (!path.empty()) saveSiteSettings(edited, path, options.defaultSite);

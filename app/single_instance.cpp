@@ -37,7 +37,8 @@ QString defaultInstanceName() {
     // Not the shared temporary folder: another user could be listening there under the name first.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (dir.isEmpty()) dir = QDir::homePath();
-    if (QDir().mkpath(dir))
+    // A folder of the user's that is already there is left as the user has it; one made here is theirs alone.
+    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir + QStringLiteral("/Velmo-instance");
 }

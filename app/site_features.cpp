@@ -32,7 +32,7 @@ namespace {
 std::optional<std::string> currentSiteLine(const ConnectionList& list) {
     const TermConnection* c = list.currentConnection;
     if (!c || c->isDocument()) return std::nullopt;
-    return siteLine(makeSiteText(c->name, c->address, c->port));
+    return siteLine(c->name, formatAddress(c->kind, c->address, c->port));
 }
 
 void openSiteFromTree(MainFrame& frame, const std::string& line, const std::string& prefix) {
@@ -142,9 +142,7 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
         const TermConnection* c = frame.connections().currentConnection;
         if (!c) return QString();
         if (c->isDocument()) return QString::fromUtf8(c->address); // a file name
-        std::string text = c->address;
-        if (!c->isDocument() && c->port != "23" && !c->port.empty()) text += ":" + c->port;
-        return big5ToQString(text);
+        return big5ToQString(formatAddress(c->kind, c->address, c->port));
     };
     a.runCommand = [&frame](int command) { frame.runCommand(command); };
     f.addressBar = new AddressBar(&o.historyLimit, configDir + kHistoryFileName, std::move(a),

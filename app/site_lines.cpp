@@ -30,7 +30,7 @@ TermConnection* openHistoryEntry(ConnectionList& list, std::string_view entry) {
     if (!parseSiteLine(e.siteLine, s)) return nullptr;
     const std::string file = siteFileName(s.name);
     const std::string settings = e.folder.empty() || file.empty() ? std::string() : e.folder + file;
-    return openConnection(list, s.host, s.name, s.port, settings);
+    return openConnection(list, s.host, s.name, s.port, settings, Origin::User, s.kind);
 }
 
 std::vector<std::string> treeFileLines(std::string_view bytes) {
@@ -53,12 +53,15 @@ std::vector<std::string> treeFileLines(std::string_view bytes) {
 void openHomepageSites(ConnectionList& list, const std::string& configDir) {
     std::optional<std::string> bytes = readWholeFile(configDir + kHomepageFileName, kMaxHomepageBytes);
     if (!bytes) return;
-    for (const std::string& line : treeFileLines(*bytes))
-        openSiteLine(list, line, configDir, kHomepageTreePrefix);
+    size_t opened = 0;
+    for (const std::string& line : treeFileLines(*bytes)) {
+        if (opened == kMaxHomepageSites) break;
+        if (openSiteLine(list, line, configDir, kHomepageTreePrefix)) ++opened;
+    }
 }
 
 std::string homepageLine(const TermConnection& c) {
-    return siteLineText(c.name, c.address, c.port);
+    return siteLineText(c.name, c.kind, c.address, c.port);
 }
 
 bool addToHomepage(const ConnectionList& list, const std::string& configDir) {

@@ -1,4 +1,4 @@
-// Opening a site from a tree-file line ("s" name TAB host[":" port]), the home page sites at start-up and
+// Opening a site from a tree-file line ("s" name TAB address), the home page sites at start-up and
 // the command that adds the current site to the home page.
 #pragma once
 
@@ -27,7 +27,10 @@ TermConnection* openHistoryEntry(ConnectionList& list, std::string_view entry);
 
 // The non-empty lines of a tree file's bytes (CR LF or LF; after a CR the next byte is dropped).
 std::vector<std::string> treeFileLines(std::string_view bytes);
-// Every non-empty line of configDir + "Homepage", in file order.
+// Sites the home page opens at most at start-up: each is a connection with its screen, so a damaged
+// file never opens thousands.
+inline constexpr size_t kMaxHomepageSites = 256;
+// Every non-empty line of configDir + "Homepage", in file order, up to kMaxHomepageSites opened.
 void openHomepageSites(ConnectionList& list, const std::string& configDir);
 
 // The line the home page gets for a connection (CR LF included).

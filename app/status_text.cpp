@@ -1,6 +1,7 @@
 #include "app/status_text.h"
 
 #include "platform/qt_text.h"
+#include "term/connection_list.h"
 #include "term/term_connection.h"
 
 #include <QHBoxLayout>
@@ -17,12 +18,23 @@ QString statusTextFor(const TermConnection* c) {
                (c->address.empty() ? QStringLiteral("尚未儲存")
                                    : QString::fromUtf8(c->address)); // a file name
     }
+    const QString address = big5ToQString(formatAddress(c->kind, c->address, c->port));
+    if (c->state() == ConnectionState::Disconnected && c->lastConnectError != 0) {
+        QString text = QStringLiteral("\t連線失敗");
+        const std::string_view reason = connectFailureReason(c->lastConnectError);
+        if (!reason.empty()) text += QStringLiteral("：") + big5ToQString(reason);
+        if (c->retryInSeconds > 0)
+            text += QStringLiteral("　　%1 秒後重試").arg(c->retryInSeconds);
+        else if (failureNeedsUser(c->lastConnectError))
+            text += QStringLiteral("　　不再自動重新連線");
+        return text + QStringLiteral("　　位址：") + address;
+    }
     const unsigned s = c->connectedSeconds;
     return QStringLiteral("\t連線時間：%1 小時 %2 分 %3 秒　　位址：%4")
         .arg(s / 3600)
         .arg((s / 60) % 60)
         .arg(s % 60)
-        .arg(big5ToQString(c->address));
+        .arg(address);
 }
 
 StatusText::StatusText(QWidget* parent) : QFrame(parent) {

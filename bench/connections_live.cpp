@@ -5,7 +5,9 @@
 // - 1000 drop-and-reconnect cycles of one connection: heap in use and open descriptors before and after
 //   (telnet, and SSH with fewer cycles);
 // - a 10 MB Big5 stream over telnet, SSH and WebSocket in the same run: throughput of each;
-// - 20 SSH sessions at once receiving: the longest time one event kept the GUI thread busy.
+// - 20 SSH sessions at once receiving: the longest time one event kept the GUI thread busy;
+// - a 256 MB flood over telnet, SSH and WebSocket: the peak resident memory of this process while it
+//   lasts (the host sends faster than the terminal takes, so whatever a transport queues shows).
 #include "bench/connections_timing.h"
 #include "platform/network.h"
 #include "sites/options.h"
@@ -57,13 +59,14 @@ struct HostProcess {
     uint16_t port = 0;
     int accepted = 0;
 
-    bool start(const std::string& script, TransportKind kind = TransportKind::Telnet) {
+    bool start(const std::string& script, TransportKind kind = TransportKind::Telnet, bool tls = false) {
         const auto path = benchDir() / "script";
         std::ofstream(path, std::ios::binary) << script;
         process.setProgram(QString::fromStdString(VELMO_BIN_DIR "/velmo-testhost"));
         QStringList arguments;
         if (kind == TransportKind::Ssh) arguments << "--ssh";
         if (kind == TransportKind::WebSocket) arguments << "--websocket";
+        if (tls) arguments << "--tls";
         arguments << QString::fromStdString(path.string());
         process.setArguments(arguments);
         process.start();
@@ -231,6 +234,63 @@ BENCHMARK(bigStreamThroughput)
     ->Unit(benchmark::kMillisecond);
 
 // 20 SSH sessions at once, each receiving a scrolling stream: the GUI thread's longest event.
+// The resident peak since the last reset (VmHWM); writing 5 to clear_refs resets it to the present.
+long residentPeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+void resetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// range(1) 1: the WebSocket over TLS (the host's throwaway certificate accepted when asked).
+void floodPeakMemory(benchmark::State& state) {
+    const auto kind = static_cast<TransportKind>(state.range(0));
+    const bool tls = state.range(1) != 0;
+    state.SetLabel(tls ? "websocket tls" : kindName(kind));
+    const size_t size = 256u << 20;
+    const auto file = benchDir() / "flood";
+    if (!std::filesystem::exists(file) || std::filesystem::file_size(file) != size)
+        std::ofstream(file, std::ios::binary) << scrollingBig5(size).substr(0, size);
+    HostProcess host;
+    if (!host.start("send-file " + file.string() + "\nclose\n", kind, tls)) {
+        state.SkipWithError("the test host did not start");
+        return;
+    }
+    for (auto _ : state) {
+        Setup s;
+        s.options.defaultSite.autoReconnect = 0;
+        s.network.webSocketQuestions.certificate = [](const WebSocketCertificateQuestion&,
+                                                      std::function<void(bool)> accept) { accept(true); };
+        malloc_trim(0);
+        resetResidentPeak();
+        const long before = residentPeakKb();
+        const auto start = std::chrono::steady_clock::now();
+        openConnection(s.list, tls ? "wss://127.0.0.1/bbs" : benchAddress(kind), "bench",
+                       std::to_string(host.port), "", Origin::User, kind);
+        if (!runUntil([&] { return allDisconnected(s.list); }, std::chrono::seconds(300))) {
+            state.SkipWithError("the flood did not end in time");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["rss_before_mb"] = static_cast<double>(before) / 1024;
+        state.counters["rss_peak_mb"] = static_cast<double>(residentPeakKb()) / 1024;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(floodPeakMemory)
+    ->Args({static_cast<int>(TransportKind::Telnet), 0})
+    ->Args({static_cast<int>(TransportKind::Ssh), 0})
+    ->Args({static_cast<int>(TransportKind::WebSocket), 0})
+    ->Args({static_cast<int>(TransportKind::WebSocket), 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 void sshSessionsReceiving(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string stream = scrollingBig5(static_cast<size_t>(state.range(1)));

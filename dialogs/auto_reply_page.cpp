@@ -48,6 +48,7 @@ void wipe(std::string& s) {
 
 void showError(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("Velmo")) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -65,6 +65,7 @@ HotkeyDialog::HotkeyDialog(const std::string& uiPath, QWidget* parent) : QDialog
     applyButton_->setObjectName(nameOf(kHotkeyApplyId));
     applyButton_->setAutoDefault(false);
     owner_ = new QLabel(this);
+    owner_->setTextFormat(Qt::PlainText); // a menu text of the UI file
     owner_->setObjectName(nameOf(kHotkeyOwnerId));
 
     auto* buttons = new QDialogButtonBox(this);

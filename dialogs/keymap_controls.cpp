@@ -31,6 +31,9 @@ bool isTypableKeyMapName(const QString& text) {
 KeyMapControls::KeyMapControls(std::string keyboardDir, QWidget* parent)
     : QWidget(parent), keyboardDir_(std::move(keyboardDir)) {
     combo_ = new QComboBox(this);
+    // Wide enough for a usual map name whatever the buttons beside it take.
+    combo_->setMinimumContentsLength(kKeyMapComboCharacters);
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     add_ = new QPushButton(QStringLiteral("新增鍵盤對映"), this);
     edit_ = new QPushButton(QStringLiteral("編輯"), this);
     rename_ = new QPushButton(QStringLiteral("改名"), this);

@@ -15,6 +15,9 @@ namespace velmo {
 // nothing that leaves keyboardDir) made only of characters Big5 can hold.
 bool isTypableKeyMapName(const QString& text);
 
+// Characters the map choice always has room for.
+inline constexpr int kKeyMapComboCharacters = 12;
+
 class KeyMapControls : public QWidget {
     Q_OBJECT
 public:

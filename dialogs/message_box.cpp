@@ -11,6 +11,7 @@ namespace {
 int run(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption,
         QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption.isEmpty() ? programName() : caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText); // texts carry file names, addresses and hosts' words
     // The same texts as Qt's zh_TW translation, also where that translation is not installed.
     const std::pair<QMessageBox::StandardButton, const char*> texts[] = {{QMessageBox::Ok, "確定"},
                                                                          {QMessageBox::Cancel, "取消"},

@@ -65,9 +65,18 @@ CPasswordDlg::CPasswordDlg(const QString& caption, QWidget* parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::accepted, this, &CPasswordDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPasswordDlg::reject);
 
+    // The protected replies' format is fixed (the password bytes are the AES key, with no salt and no
+    // slow derivation), so the user is told what it is worth.
+    auto* note = new QLabel(QStringLiteral("注意：這個密碼只防他人隨手翻看設定檔。它直接當作加密金鑰，"
+                                           "沒有加鹽，拿到設定檔的人每秒可猜數百萬次。"
+                                           "重要的密碼請不要存在自動回訊裡。"),
+                            this);
+    note->setWordWrap(true);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(edit_);
+    layout->addWidget(note);
     layout->addWidget(buttons);
     edit_->setFocus();
 }

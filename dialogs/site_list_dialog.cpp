@@ -6,6 +6,7 @@
 #include "platform/qt_text.h"
 #include "sites/site_line.h"
 #include "sites/site_tree_edit.h"
+#include "term/endpoint.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -257,8 +258,8 @@ bool SiteListDialog::commandEnabled(int id) const {
     switch (id) {
     case kConnect:
         return sel && !R && !F;
-    case kAddFolder:
-        return sel && !PH && sel != home;
+    case kAddFolder: // a folder past the depth the reader keeps would be lost at the next read
+        return sel && !PH && sel != home && folderDepth(F ? *sel : *sel->parent) < kMaxTreeDepth;
     case kAddFavourite:
         return sel && !R && !PF;
     case kAddHomepage:
@@ -284,7 +285,10 @@ void SiteListDialog::updateButtons() {
 }
 
 void SiteListDialog::showMessage(const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text);
+    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("Velmo") : caption, text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // names of sites and files
+    box.exec();
 }
 
 std::optional<std::string> SiteListDialog::askNodeName(const QString& text, const SiteNode& parent,
@@ -364,8 +368,9 @@ bool SiteListDialog::editSite(SiteNode& node, bool isNew) {
     // A new site starts from the defaults: a file left at its place belongs to no site.
     if (!isNew && !loadSiteSettings(settings, siteFilePath(node, context_.configDir), defaults)) return false;
 
-    const HostPort hp = splitAddress(siteAddressOf(node.text));
-    ConnectData data{big5ToQString(hp.host), big5ToQString(hp.port), big5ToQString(siteNameOf(node.text))};
+    const AddressFields fields = addressFields(siteAddressOf(node.text));
+    ConnectData data{big5ToQString(fields.address), big5ToQString(fields.port),
+                     big5ToQString(siteNameOf(node.text))};
     CSiteSheet sheet(data, context_.hosts, this);
     SiteNode* parent = node.parent;
     sheet.check = [&](const ConnectData& d) -> QString {
@@ -387,7 +392,7 @@ bool SiteListDialog::editSite(SiteNode& node, bool isNew) {
     std::string text =
         d.name.isEmpty() && d.host.isEmpty()
             ? std::string("\t")
-            : makeSiteText(qStringToBig5(d.name), qStringToBig5(d.host), qStringToBig5(d.port));
+            : qStringToBig5(d.name) + "\t" + addressFromFields(qStringToBig5(d.host), qStringToBig5(d.port));
     if (isNew && text == "\t") return false;
     if (isNew)
         node.text = std::move(text);

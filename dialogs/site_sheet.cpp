@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace velmo {
 
@@ -20,10 +23,23 @@ CConnectPage::CConnectPage(const ConnectData& data, const QStringList& hosts, QW
     port_->setObjectName(QString::number(kSiteSheetPortId));
     name_ = new QLineEdit(data.name, this);
     name_->setObjectName(QString::number(kSiteSheetNameId));
-    auto* form = new QFormLayout(this);
+    // The fields grow with the sheet; what an address may be is said under them.
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("站台"), this);
+    auto* form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(QStringLiteral("站台名稱："), name_);
     form->addRow(QStringLiteral("位址："), host_);
+    port_->setMaximumWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     form->addRow(QStringLiteral("連接埠："), port_);
+    layout->addWidget(group);
+    auto* hint = new QLabel(
+        QStringLiteral("位址可以是主機名稱或 IP 位址，也可以加上 telnet://、ssh://、ws:// 或 wss:// "
+                       "指定連線方式；沒有指定時以 telnet 連線。"),
+        this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    layout->addStretch(1);
 }
 
 ConnectData CConnectPage::data() const {

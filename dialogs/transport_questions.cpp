@@ -16,12 +16,21 @@ QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Text a host chose (prompts, names, instructions): never read as markup, which could draw a notice
+// of its own or load a picture.
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 } // namespace
 
 SshHostKeyAnswer askSshHostKey(const SshHostKeyQuestion& q, QWidget* parent) {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(QStringLiteral("主機金鑰"));
+    box.setTextFormat(Qt::PlainText);
     box.setText(
         QStringLiteral("第一次連到 %1:%2，無法確認這台主機的身分。\n\n金鑰類型：%3\nSHA-256 指紋：%4\n\n"
                        "要信任這台主機嗎？")
@@ -46,7 +55,7 @@ SshLoginDialog::SshLoginDialog(const SshPromptQuestion& q, QWidget* parent) : QD
     if (q.retry) intro += QStringLiteral("\n輸入錯誤，請再試一次。");
     if (!q.name.empty()) intro += "\n" + fromUtf8(q.name);
     if (!q.instruction.empty()) intro += "\n" + fromUtf8(q.instruction);
-    auto* label = new QLabel(intro, this);
+    auto* label = plainLabel(intro, this);
     label->setWordWrap(true);
     layout->addWidget(label);
     auto* form = new QFormLayout;
@@ -54,7 +63,7 @@ SshLoginDialog::SshLoginDialog(const SshPromptQuestion& q, QWidget* parent) : QD
         auto* edit = new QLineEdit(this);
         edit->setEchoMode(p.echo ? QLineEdit::Normal : QLineEdit::Password);
         QString text = q.password ? QStringLiteral("密碼：") : fromUtf8(p.text);
-        form->addRow(text, edit);
+        form->addRow(plainLabel(text, this), edit);
         edits_.push_back(edit);
     }
     layout->addLayout(form);
@@ -92,6 +101,7 @@ bool askCertificate(const WebSocketCertificateQuestion& q, QWidget* parent) {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("憑證錯誤"));
+    box.setTextFormat(Qt::PlainText); // the subject and issuer are the host's
     box.setText(
         QStringLiteral("%1:%2 的憑證無法驗證：\n%3\n主體：%4\n簽發者：%5\nSHA-256：%6\n\n"
                        "仍要接受這個憑證並連線嗎？")

@@ -25,6 +25,13 @@ inline std::string qStringToBig5(const QString& text, const Big5Table& table = c
     return unicodeToBig5(qStringToUnicode(text), table);
 }
 
+// A tooltip that shows `text` as it is. Qt takes a tooltip that looks like markup for markup, so a
+// name from a file or a host could otherwise draw what it likes.
+inline QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 // File names on disk are UTF-8; Big5 names (sites, key maps) convert at this boundary.
 inline std::string big5ToFileName(std::string_view bytes) {
     return big5ToUtf8(bytes);

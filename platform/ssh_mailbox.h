@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -78,6 +80,21 @@ struct SshMailbox {
     } question;
 
     size_t inboxWaiting() const { return toGui.inbox.size() - toGui.inboxHead; }
+    // Moves up to `max` waiting bytes out. The taken front is dropped once it reaches the limit: a
+    // reader that never quite catches up would otherwise keep the whole stream.
+    size_t takeInbox(uint8_t* out, size_t max) {
+        size_t n = std::min(inboxWaiting(), max);
+        std::memcpy(out, toGui.inbox.data() + toGui.inboxHead, n);
+        toGui.inboxHead += n;
+        if (toGui.inboxHead == toGui.inbox.size()) {
+            toGui.inbox.clear();
+            toGui.inboxHead = 0;
+        } else if (toGui.inboxHead >= SshTransport::kReceiveQueueLimit) {
+            toGui.inbox.erase(0, toGui.inboxHead);
+            toGui.inboxHead = 0;
+        }
+        return n;
+    }
     bool inboxFull() const { return inboxWaiting() >= SshTransport::kReceiveQueueLimit; }
     // Something the GUI thread has not taken yet.
     bool forGui() const {

@@ -244,19 +244,18 @@ void SshTransport::deliverConnect(std::unique_lock<std::mutex>& lock) {
 
 void SshTransport::deliverReceived(std::unique_lock<std::mutex>& lock) {
     SshMailbox& s = *mailbox_;
-    size_t waiting = s.inboxWaiting();
-    size_t n = std::min(waiting, sizeof chunk_);
-    std::memcpy(chunk_, s.toGui.inbox.data() + s.toGui.inboxHead, n);
-    s.toGui.inboxHead += n;
-    bool wasFull = waiting >= kReceiveQueueLimit;
-    if (s.inboxWaiting() == 0) {
-        s.toGui.inbox.clear();
-        s.toGui.inboxHead = 0;
-    }
+    bool wasFull = s.inboxFull();
+    size_t n = s.takeInbox(chunk_, sizeof chunk_);
     if (wasFull && !s.inboxFull()) s.kick(); // the worker reads the socket again
     if (s.forGui()) s.postLocked();
     lock.unlock();
     events_.onReceived(chunk_, n);
+}
+
+size_t SshTransport::receiveBufferBytes() const {
+    if (!mailbox_) return 0;
+    std::lock_guard lock(mailbox_->m);
+    return mailbox_->toGui.inbox.capacity();
 }
 
 void SshTransport::deliverClose(std::unique_lock<std::mutex>& lock) {

@@ -103,6 +103,8 @@ public:
     // What went wrong, in words, after a failed connect or an error close: the libssh message, the
     // methods the host offered.
     const std::string& errorDetail() const { return errorDetail_; }
+    // The memory the received bytes not yet delivered take, taken front included.
+    size_t receiveBufferBytes() const;
     std::string offeredLogins() const override { return offeredLogins_; }
 
 private:

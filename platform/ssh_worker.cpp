@@ -7,6 +7,7 @@
 #include "platform/socket_errors.h"
 #include "platform/ssh_mailbox.h"
 #include "platform/wipe_secret.h"
+#include "sites/file_io.h"
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -372,9 +373,14 @@ void Session::saveHostKey() {
     if (s_.params.ownKnownHosts.empty()) return;
     char* entry = nullptr;
     if (ssh_session_export_known_hosts_entry(session_, &entry) != SSH_OK) return;
-    std::ofstream file(s_.params.ownKnownHosts, std::ios::binary | std::ios::app);
-    file << entry << "\n";
+    std::string line(entry);
     ssh_string_free_char(entry);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // Rewritten whole like every settings file, so a crash never leaves half a line, and the user's only.
+    std::string all = readWholeFile(s_.params.ownKnownHosts).value_or(std::string());
+    if (!all.empty() && all.back() != '\n') all += '\n';
+    all += line + "\n";
+    writeFileAtomically(s_.params.ownKnownHosts, all, 0600);
 }
 
 // Every method the host offers and the site allows, in OpenSSH's order; a kept

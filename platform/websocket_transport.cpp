@@ -1,7 +1,9 @@
 #include "platform/websocket_transport.h"
 
+#include <QAbstractSocket>
 #include <QCryptographicHash>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QUrl>
 #include <QWebSocket>
@@ -86,10 +88,11 @@ void WebSocketTransport::open() {
         phase_ = Phase::Connected;
         events_.onConnected(0); // last: the owner may destroy this transport
     });
-    QObject::connect(ws, &QWebSocket::binaryMessageReceived, &context_, [this](const QByteArray& bytes) {
+    // Frames, not messages: a long message is handed on as it comes instead of being held whole twice.
+    QObject::connect(ws, &QWebSocket::binaryFrameReceived, &context_, [this](const QByteArray& bytes, bool) {
         if (phase_ == Phase::Connected) queueBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     });
-    QObject::connect(ws, &QWebSocket::textMessageReceived, &context_, [this](const QString& text) {
+    QObject::connect(ws, &QWebSocket::textFrameReceived, &context_, [this](const QString& text, bool) {
         QByteArray bytes = text.toUtf8();
         if (phase_ == Phase::Connected) queueBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     });
@@ -109,6 +112,11 @@ void WebSocketTransport::open() {
                      [this](const QList<QSslError>& errors) { onSslErrors(errors); });
     QObject::connect(ws, &QWebSocket::disconnected, &context_, [this] { onDisconnected(); });
     if (!allowedErrors_.isEmpty()) ws->ignoreSslErrors(allowedErrors_);
+    // Qt holds a frame and a message whole before handing them on; a host may not make either huge.
+    // The socket's read buffer must hold one whole frame, or a frame that size could never be read.
+    ws->setMaxAllowedIncomingFrameSize(kMaxFrameSize);
+    ws->setMaxAllowedIncomingMessageSize(kMaxMessageSize);
+    ws->setReadBufferSize(kMaxFrameSize + kLargestFrameHeader);
 
     QUrl url;
     url.setScheme(params_.secure ? QStringLiteral("wss") : QStringLiteral("ws"));
@@ -192,6 +200,12 @@ void WebSocketTransport::onDisconnected() {
             if (alive.expired()) return;
             closePending_ = true;
             closeError_ = lastSocketError_;
+            // A frame or message over the limit is refused by closing in order, from this side.
+            if (closeError_ == 0 && socket_ &&
+                socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+                closeError_ = kErrorConnectionAborted;
+                errorDetail_ = socket_->closeReason().toStdString();
+            }
             post();
         },
         Qt::QueuedConnection);
@@ -212,6 +226,8 @@ void WebSocketTransport::fail(int error) {
 }
 
 void WebSocketTransport::dropSocket() {
+    if (paused_) paused_->blockSignals(false);
+    paused_ = nullptr;
     if (!socket_) return;
     socket_->disconnect(&context_);
     socket_->abort();
@@ -221,8 +237,37 @@ void WebSocketTransport::dropSocket() {
 
 void WebSocketTransport::queueBytes(const char* data, size_t size) {
     if (size == 0) return;
-    frames_.emplace_back(data, size);
+    received_.append(data, size);
+    if (received_.size() - receivedHead_ > kReceiveQueueLimit) pauseReading();
     post();
+}
+
+// QWebSocket has no way to stop reading, but it reads only when its socket says readyRead. Held back,
+// the socket fills its bounded read buffer and then stops reading, and the host's sending stalls in
+// TCP. The socket is QWebSocket's own child; without one found nothing pauses and the frame and
+// message limits still hold.
+void WebSocketTransport::pauseReading() {
+    if (paused_ || !socket_) return;
+    paused_ = socket_->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    if (paused_) paused_->blockSignals(true);
+}
+
+void WebSocketTransport::resumeReading() {
+    QPointer<QAbstractSocket> inner = paused_;
+    paused_ = nullptr;
+    if (!inner) return;
+    inner->blockSignals(false);
+    // A socket whose buffer filled stops reading until a read of its own; what QWebSocket reads may end
+    // inside the buffer. Setting the size again lets it read on.
+    inner->setReadBufferSize(0);
+    inner->setReadBufferSize(kMaxFrameSize + kLargestFrameHeader);
+    // What was held back is told again: the data waiting in the buffer, then an end that came meanwhile.
+    if (inner->bytesAvailable() > 0) emit inner->readyRead();
+    if (!inner || paused_ || !socket_) return; // dropped, or held back again
+    if (inner->state() == QAbstractSocket::UnconnectedState) {
+        if (inner->error() != QAbstractSocket::UnknownSocketError) emit inner->errorOccurred(inner->error());
+        emit inner->stateChanged(QAbstractSocket::UnconnectedState);
+    }
 }
 
 void WebSocketTransport::post() {
@@ -234,16 +279,21 @@ void WebSocketTransport::post() {
 
 void WebSocketTransport::deliver() {
     posted_ = false;
-    if (!frames_.empty()) {
-        const std::string& f = frames_.front();
-        size_t n = std::min(f.size() - frameHead_, sizeof chunk_);
-        std::memcpy(chunk_, f.data() + frameHead_, n);
-        frameHead_ += n;
-        if (frameHead_ == f.size()) {
-            frames_.pop_front();
-            frameHead_ = 0;
+    size_t waiting = received_.size() - receivedHead_;
+    if (waiting > 0) {
+        size_t n = std::min(waiting, sizeof chunk_);
+        std::memcpy(chunk_, received_.data() + receivedHead_, n);
+        receivedHead_ += n;
+        // The taken front goes once it is as large as the limit, so the buffer never holds the stream.
+        if (receivedHead_ == received_.size()) {
+            received_.clear();
+            receivedHead_ = 0;
+        } else if (receivedHead_ >= kReceiveQueueLimit) {
+            received_.erase(0, receivedHead_);
+            receivedHead_ = 0;
         }
-        if (!frames_.empty() || closePending_) post();
+        if (received_.size() - receivedHead_ <= kReceiveQueueLimit / 2) resumeReading();
+        if (receivedHead_ < received_.size() || closePending_) post();
         events_.onReceived(chunk_, n); // last: the owner may destroy this transport
         return;
     }
@@ -265,8 +315,9 @@ size_t WebSocketTransport::send(const uint8_t* data, size_t size) {
 void WebSocketTransport::close() {
     timeout_.stop();
     dropSocket();
-    frames_.clear();
-    frameHead_ = 0;
+    received_.clear();
+    received_.shrink_to_fit();
+    receivedHead_ = 0;
     closePending_ = false;
     phase_ = Phase::Idle;
     // Events already posted find nothing; answers to a pending question are dropped.

@@ -9,14 +9,15 @@
 
 #include "term/transport.h"
 
+#include <QAbstractSocket>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslError>
 #include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,12 @@ std::string acceptedCertificateEntry(const std::string& host, uint16_t port, con
 class WebSocketTransport final : public Transport {
 public:
     static constexpr size_t kSendQueueLimit = 1 << 20;
+    // Received bytes waiting for the owner; beyond this the socket is not read until half is taken.
+    static constexpr size_t kReceiveQueueLimit = 256 * 1024;
+    // The largest frame and message a host may send; a larger one ends the stream with an error.
+    // BBS hosts send a screen or less per frame.
+    static constexpr size_t kMaxFrameSize = 1 << 20;
+    static constexpr size_t kMaxMessageSize = 4 << 20;
 
     WebSocketTransport(TransportEvents& events, WebSocketParams params, WebSocketQuestions questions = {});
     ~WebSocketTransport() override;
@@ -74,6 +81,8 @@ public:
     void close() override;
 
     const std::string& errorDetail() const { return errorDetail_; }
+    // The memory the received bytes not yet delivered take, taken front included.
+    size_t receiveBufferBytes() const { return received_.capacity(); }
     // Digests accepted during this transport's life, added to params().acceptedCertificates.
     const WebSocketParams& params() const { return params_; }
 
@@ -86,6 +95,8 @@ private:
     void onDisconnected();
     void fail(int error);
     void queueBytes(const char* data, size_t size);
+    void pauseReading();
+    void resumeReading();
     void post();
     void deliver();
 
@@ -95,8 +106,10 @@ private:
     Phase phase_ = Phase::Idle;
     std::unique_ptr<QWebSocket> socket_;
     QList<QSslError> allowedErrors_; // accepted by the user for the next attempt
-    std::deque<std::string> frames_;
-    size_t frameHead_ = 0;
+    static constexpr size_t kLargestFrameHeader = 14;
+    std::string received_; // from receivedHead_ on: not delivered yet
+    size_t receivedHead_ = 0;
+    QPointer<QAbstractSocket> paused_; // the socket held back while the owner is behind
     bool posted_ = false;
     bool closePending_ = false;
     int closeError_ = 0;

@@ -49,7 +49,7 @@ seed fuzz_site_settings "$root"/tests/sites/fixtures/site_*.hex "$root"/tests/te
 seed fuzz_site_tree "$root"/data/BBSList "$root"/tests/sites/fixtures/tree_*
 seed fuzz_keymap "$root"/data/keyboard/* "$root"/tests/sites/fixtures/keymap_*
 seed fuzz_site_extras "$root"/tests/sites/fixtures/tree_*
-seed fuzz_ui_file "$root"/data/UI
+seed fuzz_ui_file "$root"/data/UI "$root"/tests/sites/fixtures/ui_*
 seed fuzz_bitmaps "$root"/data/*.bmp
 seed fuzz_codec "$root"/data/samples/* "$root"/data/BBSList "$root"/tests/sites/fixtures/tree_*
 

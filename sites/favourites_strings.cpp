@@ -1,6 +1,8 @@
 #include "sites/favourites_strings.h"
 
+#include "sites/site_line.h"
 #include "sites/site_tree.h"
+#include "sites/site_tree_edit.h"
 
 #include <algorithm>
 
@@ -98,14 +100,23 @@ FavouritesMenu buildFavouritesMenu(const std::optional<std::string>& fileBytes,
     };
 
     bool topHasItems = false;
+    size_t skipped = 0; // folders open beyond the depth the site tree keeps: left out of the menu
     for (size_t li = 0; li < m.lines.size(); ++li) {
         const std::string& line = m.lines[li];
         if (line.empty()) {
+            if (skipped) {
+                --skipped;
+                continue;
+            }
             if (open.size() == 1) break;
             closeFolder();
             continue;
         }
         const bool folder = line[0] == 'd';
+        if (skipped || (folder && open.size() - 1 == kMaxTreeDepth)) {
+            if (folder) ++skipped;
+            continue;
+        }
         const size_t needed = 1 + (folder ? kFolderTail : 0) + kFolderTail * (open.size() - 1) + kTopTail;
         if (m.strings.size() + needed > kMaxStrings) break; // no ids left: the rest stays in the file only
         if (open.size() == 1) topHasItems = true;
@@ -143,14 +154,31 @@ std::vector<int> sitesBeside(const FavouritesMenu& m, int index) {
 }
 
 std::string favouritesFileWithAdded(const FavouritesMenu& m, int index, std::string_view siteLine) {
-    size_t at = m.lines.size() - 1; // the end of the top list
+    size_t first = 0, at = m.lines.size() - 1; // the top list
     if (index >= 0 && index < static_cast<int>(m.folderOf.size()) && m.folderOf[index] >= 0) {
         const int dLine = m.lineOf[m.folderOf[index]];
-        if (dLine >= 0) at = m.closeOf[dLine];
+        if (dLine >= 0) first = static_cast<size_t>(dLine) + 1, at = m.closeOf[dLine];
     }
+    // Two entries of one name in a folder would share one settings file: the new one takes a free name.
+    SiteNode folder;
+    size_t depth = 0;
+    for (size_t i = first; i < at; ++i) {
+        const std::string& line = m.lines[i];
+        if (line.empty()) {
+            if (depth) --depth;
+            continue;
+        }
+        if (depth == 0 && (line[0] == 'd' || line[0] == 's'))
+            addChild(folder, line[0] == 'd' ? SiteNodeKind::Folder : SiteNodeKind::Site, line.substr(1));
+        if (line[0] == 'd') ++depth;
+    }
+    std::string added(siteLine);
+    SiteLineParts parts;
+    if (splitSiteLine(siteLine, parts)) added = velmo::siteLine(freeName(folder, parts.name), parts.address);
+
     std::string out;
     for (size_t i = 0; i < m.lines.size(); ++i) {
-        if (i == at) out.append(siteLine).append("\r\n");
+        if (i == at) out.append(added).append("\r\n");
         out += m.lines[i];
         out += "\r\n";
     }

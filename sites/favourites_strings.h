@@ -38,7 +38,8 @@ struct FavouritesMenu {
 std::array<std::string, 4> fixedFavouriteStrings(const std::vector<std::string>& lastMenuTexts);
 
 // Builds the menu from the file's bytes (nullopt: the file could not be read; the fixed items stay).
-// Ids never pass 6000: lines that would need more are left out of the menu, not out of the file.
+// Ids never pass 6000: lines that would need more are left out of the menu, not out of the file; so are
+// folders nested deeper than the site tree keeps (kMaxTreeDepth).
 FavouritesMenu buildFavouritesMenu(const std::optional<std::string>& fileBytes,
                                    const std::array<std::string, 4>& fixed);
 
@@ -47,7 +48,7 @@ std::string favouritesTreePrefix(const FavouritesMenu& m, int index);
 // The site strings lying directly in the folder of string `index`, in menu order.
 std::vector<int> sitesBeside(const FavouritesMenu& m, int index);
 // The file bytes with `siteLine` ("s" name TAB address, no line end) added at the end of the folder of
-// the add item at `index`.
+// the add item at `index`, under the folder's next free name (sites/site_tree_edit.h freeName).
 std::string favouritesFileWithAdded(const FavouritesMenu& m, int index, std::string_view siteLine);
 // The index of the top-level add item, or -1 when the fixed items are missing.
 int topLevelAddIndex(const FavouritesMenu& m);

@@ -54,7 +54,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, unsign
     std::string tmp = temporaryPathBeside(path);
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
-    // mkstemp creates 0600; widen only for files that hold nothing secret.
+    // mkstemp creates 0600; widened only where the caller asks for more.
     struct stat old {};
     bool exists = ::stat(path.c_str(), &old) == 0;
     unsigned want = mode == 0600 ? 0600u : exists ? static_cast<unsigned>(old.st_mode & 0777) : mode;

@@ -217,7 +217,7 @@ void resetOptions(AppOptions& o, const std::string& path) {
     saveOptions(o, path);
 }
 
-void parseOptionsFile(AppOptions& o, std::string_view bytes) {
+bool parseOptionsFile(AppOptions& o, std::string_view bytes) {
     ByteReader in(bytes);
     FieldReader io{in};
     visitFixedPart(io, o);
@@ -234,17 +234,21 @@ void parseOptionsFile(AppOptions& o, std::string_view bytes) {
         in.pos += take;
     }
     uint16_t m = 0;
+    bool complete = false;
     if (in.readU16(m)) {
         o.linkTypes.rows.clear();
-        for (uint16_t i = 0; i < m && !in.atEnd(); ++i) {
+        uint16_t i = 0;
+        for (; i < m && !in.atEnd(); ++i) {
             LinkType row;
             readCountedString(in, row.scheme);
             readCountedString(in, row.program);
             in.readU32(row.underlineColor);
             o.linkTypes.rows.push_back(std::move(row));
         }
+        complete = i == m && !in.failed;
     }
     o.linkTypes.mailRow = computeMailRow(o.linkTypes);
+    return complete;
 }
 
 std::string optionsFileBytes(const AppOptions& o) {
@@ -268,15 +272,19 @@ std::string optionsFileBytes(const AppOptions& o) {
     return out.bytes;
 }
 
-void loadOptions(AppOptions& o, const std::string& path) {
+OptionsLoad loadOptions(AppOptions& o, const std::string& path) {
     // First, so that the reset for a Config that cannot be read writes the side file back as it was.
     o.defaultSite.extras = loadSiteExtras(siteExtrasPath(path));
     o.defaultSite.encoding = storedEncoding(o.defaultSite.extras).value_or(kDefaultTextEncoding);
-    if (std::optional<std::string> bytes = readWholeFile(path, kMaxOptionsFileBytes))
-        parseOptionsFile(o, *bytes);
-    else
-        resetOptions(o, path);
     o.windowLocked = false;
+    const std::optional<std::string> bytes = readWholeFile(path, kMaxOptionsFileBytes);
+    if (!bytes) {
+        resetOptions(o, path);
+        return OptionsLoad::Created;
+    }
+    // Zeros in a colour table or toolbar layout the file never reached would be taken as the user's.
+    applyResetOptions(o);
+    return parseOptionsFile(o, *bytes) ? OptionsLoad::Read : OptionsLoad::Damaged;
 }
 
 bool saveOptions(const AppOptions& o, const std::string& path) {

@@ -146,10 +146,15 @@ struct AppOptions {
 void applyResetOptions(AppOptions& o);
 // applyResetOptions, then saveOptions to path (configDir + "Config").
 void resetOptions(AppOptions& o, const std::string& path);
+enum class OptionsLoad {
+    Read,    // the whole record was in the file
+    Created, // there was no file to read: reset values, written to path
+    Damaged, // the file ended early: what it held, reset values for the rest; nothing written
+};
 // Fills o from the file and defaultSite's side file (path + "\ext"; without one, or without its encoding,
-// Big5-UAO); a file that cannot be read resets the options (and writes them to path). Fields the file does
-// not reach keep their values. windowLocked ends false.
-void loadOptions(AppOptions& o, const std::string& path);
+// Big5-UAO). Fields the file does not reach take their reset values, so a short file never leaves black on
+// black or an empty toolbar; it is rewritten only by the save at exit. windowLocked ends false.
+OptionsLoad loadOptions(AppOptions& o, const std::string& path);
 // Writes the file and defaultSite's side file. Returns false when one could not be written (callers stay
 // silent).
 bool saveOptions(const AppOptions& o, const std::string& path);
@@ -160,8 +165,9 @@ inline constexpr std::string_view kSiteListAtStartKey = "start.site-list";
 bool siteListAtStart(const AppOptions& o);
 void setSiteListAtStart(AppOptions& o, bool on);
 
-// The file's bytes in memory.
-void parseOptionsFile(AppOptions& o, std::string_view bytes);
+// The file's bytes in memory. Fields the bytes do not reach keep their values; false when the bytes end
+// before the record does.
+bool parseOptionsFile(AppOptions& o, std::string_view bytes);
 std::string optionsFileBytes(const AppOptions& o);
 
 LinkTypeTable resetLinkTypes();

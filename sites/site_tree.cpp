@@ -10,9 +10,6 @@ namespace velmo {
 
 namespace {
 
-// Tree files are a few kilobytes; a bigger file is not one of ours and is not read.
-constexpr size_t kMaxTreeFileBytes = 4u << 20;
-
 char letterOf(SiteNodeKind kind) {
     return kind == SiteNodeKind::Folder ? 'd' : 's';
 }
@@ -118,21 +115,10 @@ std::string_view siteAddressOf(std::string_view siteText) {
     return tab == std::string_view::npos ? std::string_view{} : siteText.substr(tab + 1);
 }
 
-HostPort splitAddress(std::string_view address) {
-    size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos) return {std::string(address), std::string(kDefaultPort)};
-    return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
-}
-
-std::string makeSiteText(std::string_view name, std::string_view host, std::string_view port) {
-    std::string text;
-    text.append(name).append("\t").append(host);
-    if (!port.empty() && port != kDefaultPort) text.append(":").append(port);
-    return text;
-}
-
 void parseTreeText(SiteNode& root, std::string_view bytes) {
     SiteNode* parent = &root;
+    size_t depth = 0;   // folders open below root
+    size_t skipped = 0; // folders open beyond the depth limit, whose lines are left out
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find_first_of("\r\n", pos);
@@ -147,10 +133,18 @@ void parseTreeText(SiteNode& root, std::string_view bytes) {
         line = line.substr(0, big5PrefixLength(line, kMaxTreeLineBytes));
 
         if (line.empty()) {
+            if (skipped) {
+                --skipped;
+                continue;
+            }
             if (parent == &root) return; // the root's list has ended
             parent = parent->parent;
+            --depth;
+        } else if (skipped || (line[0] == 'd' && depth == kMaxTreeDepth)) {
+            if (line[0] == 'd') ++skipped;
         } else if (line[0] == 'd') {
             parent = &addChild(*parent, SiteNodeKind::Folder, std::string(line.substr(1)));
+            ++depth;
         } else if (line[0] == 's') {
             addChild(*parent, SiteNodeKind::Site, std::string(line.substr(1)));
         }
@@ -186,7 +180,8 @@ void readTreeFile(SiteNode& root, const std::string& path) {
 }
 
 bool writeTreeFile(const SiteNode& root, const std::string& path) {
-    return writeFileAtomically(path, formatTreeText(root));
+    const std::string text = formatTreeText(root);
+    return text.size() <= kMaxTreeFileBytes && writeFileAtomically(path, text);
 }
 
 std::string treeFilePath(SiteRoot root, const std::string& exeDir, const std::string& configDir) {

@@ -19,6 +19,11 @@ enum class SiteNodeKind : uint8_t { Folder, Site };
 inline constexpr int kFolderImage = 3, kSiteImage = 4;
 // Longest line the reader keeps; the rest of a longer line is dropped.
 inline constexpr size_t kMaxTreeLineBytes = 2047;
+// Deepest nesting of folders the reader keeps. A folder that would lie deeper is left out with all its
+// lines, so no widget (Qt's tree and menu layouts recurse) and no walk of ours sees a hostile depth.
+inline constexpr size_t kMaxTreeDepth = 32;
+// Tree files are a few kilobytes; a bigger file is not one of ours and is not read, so none is written.
+inline constexpr size_t kMaxTreeFileBytes = 4u << 20;
 inline constexpr char kTreePathSeparator = ';';
 
 // Root texts in Big5: "BBS我的最愛", "BBS站台列表", "首頁".
@@ -60,21 +65,15 @@ size_t indexInParent(const SiteNode& node);
 // Site texts.
 std::string_view siteNameOf(std::string_view siteText);    // before the first TAB
 std::string_view siteAddressOf(std::string_view siteText); // after it, empty without one
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-// Splits at the last ":"; without one the port is "23".
-HostPort splitAddress(std::string_view address);
-// name TAB host, then ":" + port when the port is neither "23" nor empty.
-std::string makeSiteText(std::string_view name, std::string_view host, std::string_view port);
 
-// Tree file bytes: appends the list the bytes hold under root; formats root's list.
+// Tree file bytes: appends the list the bytes hold under root (folders at most kMaxTreeDepth deep below
+// it); formats root's list.
 void parseTreeText(SiteNode& root, std::string_view bytes);
 std::string formatTreeText(const SiteNode& root);
 // A missing or unreadable file leaves root as it was.
 void readTreeFile(SiteNode& root, const std::string& path);
-// Returns false when the file could not be written (nothing is reported to the user).
+// Returns false when the file could not be written or would be larger than kMaxTreeFileBytes (the old
+// file stays; nothing is reported to the user).
 bool writeTreeFile(const SiteNode& root, const std::string& path);
 
 // Where each root's list is written: configDir + "BBSFavorites", "BBSList" or "Homepage". The site list

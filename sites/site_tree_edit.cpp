@@ -3,7 +3,10 @@
 #include "common/big5_text.h"
 #include "sites/site_extras.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -79,8 +82,38 @@ void copyFile(const std::string& from, const std::string& to) {
     if (!from.empty() && !to.empty()) copyOneFile(siteExtrasPath(from), siteExtrasPath(to));
 }
 
-void moveFiles(const std::vector<std::string>& from, const std::vector<std::string>& to) {
-    for (size_t i = 0; i < from.size() && i < to.size(); ++i) moveFile(from[i], to[i]);
+const SiteNode& rootOf(const SiteNode& node) {
+    const SiteNode* n = &node;
+    while (n->parent) n = n->parent;
+    return *n;
+}
+
+// The settings files of the sites of node's tree outside node's subtree. Files written by older versions
+// may have two entries of one name in a folder, sharing one file: such a file is still in use.
+std::set<std::string> filesUsedOutside(const SiteNode& node, const std::string& configDir) {
+    std::set<std::string> used;
+    std::vector<const SiteNode*> pending{&rootOf(node)};
+    while (!pending.empty()) {
+        const SiteNode* n = pending.back();
+        pending.pop_back();
+        if (n == &node) continue;
+        if (n->kind == SiteNodeKind::Site) used.insert(siteFilePath(*n, configDir));
+        for (const auto& child : n->children) pending.push_back(child.get());
+    }
+    return used;
+}
+
+// A file still used outside the subtree, or by a later site of the subtree itself, is copied, not moved.
+void moveFiles(const std::vector<std::string>& from, const std::vector<std::string>& to,
+               const std::set<std::string>& usedOutside) {
+    std::map<std::string, size_t> uses;
+    for (const std::string& f : from) ++uses[f];
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
+        if (usedOutside.count(from[i]) || --uses[from[i]] > 0)
+            copyFile(from[i], to[i]);
+        else
+            moveFile(from[i], to[i]);
+    }
 }
 
 std::string withName(const SiteNode& node, std::string_view name) {
@@ -155,9 +188,29 @@ bool isInside(const SiteNode& node, const SiteNode& ancestor) {
     return false;
 }
 
+size_t folderDepth(const SiteNode& node) {
+    size_t depth = 0;
+    for (const SiteNode* n = &node; n && n->parent; n = n->parent)
+        if (n->kind == SiteNodeKind::Folder) ++depth;
+    return depth;
+}
+
+bool fitsUnder(const SiteNode& node, const SiteNode& parent) {
+    size_t height = 0; // folder levels of the subtree, node's own included
+    std::vector<std::pair<const SiteNode*, size_t>> pending{{&node, 0}};
+    while (!pending.empty()) {
+        auto [n, above] = pending.back();
+        pending.pop_back();
+        if (n->kind != SiteNodeKind::Folder) continue;
+        height = std::max(height, above + 1);
+        for (const auto& child : n->children) pending.push_back({child.get(), above + 1});
+    }
+    return folderDepth(parent) + height <= kMaxTreeDepth;
+}
+
 SiteNode* copyNodeWithFiles(const SiteNode& source, SiteNode& parent, size_t index,
                             const std::string& configDir) {
-    if (isInside(parent, source)) return nullptr;
+    if (isInside(parent, source) || !fitsUnder(source, parent)) return nullptr;
     const std::vector<std::string> from = siteFilesBelow(source, configDir);
     std::unique_ptr<SiteNode> copy = cloneTree(source);
     copy->text = withName(*copy, freeName(parent, nodeName(source)));
@@ -171,28 +224,33 @@ SiteNode* copyNodeWithFiles(const SiteNode& source, SiteNode& parent, size_t ind
 }
 
 SiteNode* moveNodeWithFiles(SiteNode& node, SiteNode& parent, size_t index, const std::string& configDir) {
-    if (isRoot(node) || isInside(parent, node)) return nullptr;
+    if (isRoot(node) || isInside(parent, node) || !fitsUnder(node, parent)) return nullptr;
     const std::vector<std::string> from = siteFilesBelow(node, configDir);
+    const std::set<std::string> usedOutside = filesUsedOutside(node, configDir);
     if (node.parent == &parent && indexInParent(node) < index) --index;
     std::unique_ptr<SiteNode> taken = takeFromParent(node);
     taken->text = withName(*taken, freeName(parent, nodeName(*taken)));
     index = std::min(index, parent.children.size());
     taken->parent = &parent;
     parent.children.insert(parent.children.begin() + static_cast<ptrdiff_t>(index), std::move(taken));
-    moveFiles(from, siteFilesBelow(node, configDir));
+    moveFiles(from, siteFilesBelow(node, configDir), usedOutside);
     return &node;
 }
 
 void renameNodeWithFiles(SiteNode& node, std::string text, const std::string& configDir) {
     const std::vector<std::string> from = siteFilesBelow(node, configDir);
+    const std::set<std::string> usedOutside = filesUsedOutside(node, configDir);
     node.text = std::move(text);
-    moveFiles(from, siteFilesBelow(node, configDir));
+    moveFiles(from, siteFilesBelow(node, configDir), usedOutside);
 }
 
 void deleteNodeWithFiles(SiteNode& node, bool withFiles, const std::string& configDir) {
     if (isRoot(node)) return;
-    if (withFiles)
-        for (const std::string& path : siteFilesBelow(node, configDir)) removeFile(path);
+    if (withFiles) {
+        const std::set<std::string> usedOutside = filesUsedOutside(node, configDir);
+        for (const std::string& path : siteFilesBelow(node, configDir))
+            if (!usedOutside.count(path)) removeFile(path);
+    }
     takeFromParent(node); // freed here
 }
 

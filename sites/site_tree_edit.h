@@ -32,16 +32,24 @@ std::string freeName(const SiteNode& parent, std::string_view name, const SiteNo
 
 // True when `node` is `ancestor` or lies below it.
 bool isInside(const SiteNode& node, const SiteNode& ancestor);
+// Folders from the root down to `node`, `node` included when it is one (a root: 0).
+size_t folderDepth(const SiteNode& node);
+// True when `node` placed under `parent` keeps every folder within kMaxTreeDepth, the depth the reader
+// keeps: a deeper tree would lose its deepest folders when it is next read.
+bool fitsUnder(const SiteNode& node, const SiteNode& parent);
 
 // Every operation below keeps the settings files with the sites: a site whose node has no file leaves
-// none behind at its new path either (a stale file there would give it another site's replies).
+// none behind at its new path either (a stale file there would give it another site's replies). A file
+// that another site of the tree still names (two entries of one name in a folder, from older files) is
+// never removed: a move or rename copies it, a delete leaves it.
 
 // A copy of `source` and all below it, inserted under `parent` at `index` (clamped), named by freeName.
-// Null (nothing done) when `parent` lies inside `source`.
+// Null (nothing done) when `parent` lies inside `source` or the copy would not fit under it.
 SiteNode* copyNodeWithFiles(const SiteNode& source, SiteNode& parent, size_t index,
                             const std::string& configDir);
 // Moves `node` under `parent`; `index` counts the children as they are before the move. A name taken in
-// the new folder gives the node a free one. Null when `parent` lies inside `node` or node is a root.
+// the new folder gives the node a free one. Null when `parent` lies inside `node`, node is a root or it
+// would not fit under `parent`.
 SiteNode* moveNodeWithFiles(SiteNode& node, SiteNode& parent, size_t index, const std::string& configDir);
 // Gives the node a new text and moves the files of every site below it (of the site itself).
 void renameNodeWithFiles(SiteNode& node, std::string text, const std::string& configDir);

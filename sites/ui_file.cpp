@@ -60,10 +60,11 @@ bool parseUiFile(std::string_view bytes, UiDefinition& out) {
 
     // Depth-first walk with an explicit stack, so that deep nesting in a damaged file costs no recursion.
     struct Open {
-        int index; // -1: the root
+        int index; // -1: the root, or a popup left out
         unsigned remaining;
+        size_t depth; // of its children: 1 at the top level
     };
-    std::vector<Open> open{{-1, root.value}};
+    std::vector<Open> open{{-1, root.value, 1}};
     while (!open.empty()) {
         if (open.back().remaining == 0) {
             open.pop_back();
@@ -76,9 +77,15 @@ bool parseUiFile(std::string_view bytes, UiDefinition& out) {
             out.complete = false;
             break;
         }
+        const size_t depth = open.back().depth;
+        if (depth > kMaxMenuDepth) { // read, to find where the next record starts, and left out
+            if (r.isPopup()) open.push_back({-1, r.value, depth + 1});
+            continue;
+        }
         out.records.push_back(std::move(r));
         const MenuRecord& added = out.records.back();
-        if (added.isPopup()) open.push_back({static_cast<int>(out.records.size() - 1), added.value});
+        if (added.isPopup())
+            open.push_back({static_cast<int>(out.records.size() - 1), added.value, depth + 1});
     }
     return true;
 }

@@ -21,6 +21,10 @@ inline constexpr uint8_t kRecordShown = 0x01, kRecordPopup = 0x02;
 inline constexpr uint16_t kMenuGrayed = 0x0001, kMenuDisabled = 0x0002, kMenuChecked = 0x0008,
                           kMenuPopup = 0x0010, kMenuSeparator = 0x0800;
 
+// Deepest nesting of popups the reader keeps (the shipped file nests three). Records below a deeper popup
+// are read past and left out, so no menu or tree widget sees a hostile depth.
+inline constexpr size_t kMaxMenuDepth = 16;
+
 inline constexpr size_t kAcceleratorRecordSize = 6;
 inline constexpr size_t kMenuRecordHeaderSize = 7;
 
@@ -62,7 +66,8 @@ struct UiDefinition {
 };
 
 // Reads what the bytes hold; never past them. A count larger than the data stops reading there (the
-// records read so far stay, `complete` is false). Returns false only when not even the accelerator count
+// records read so far stay, `complete` is false). Records more than kMaxMenuDepth popups deep are left
+// out. Returns false only when not even the accelerator count
 // was there.
 bool parseUiFile(std::string_view bytes, UiDefinition& out);
 // The file form: popup child counts and the root count are those of the records themselves.

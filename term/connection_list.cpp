@@ -11,12 +11,17 @@
 //   Resolving, Connecting   connect failed (look-up, offline, refused)   Disconnected
 //   Resolving               tab closed while the transport looks up      ClosedWhileResolving
 //   ClosedWhileResolving    the look-up reports                          destroyed
-//   Resolving, Connecting   disconnect command                           tab closed, destroyed
+//   Resolving, Connecting   disconnect command (not an automatic retry)  tab closed, destroyed
+//   Resolving, Connecting   disconnect command (an automatic retry)      Disconnected, auto-reconnect off
 //   Connected               the host closed                              Disconnected; a quick reconnect
 //                                                                        or the tab's closing may follow
 //   Connected               disconnect command                           Disconnected, auto-reconnect off
+//   Disconnected            disconnect command                           Disconnected, auto-reconnect off
 //   Disconnected            reconnect (command, Enter, tick, host gone)  Resolving
 //   any other               tab closed                                   destroyed
+//
+// After a failed connect the tick retries after 2, 4, 8 ... 60 seconds (retryDelaySeconds, never sooner
+// than the site's delay); a failure only the user can mend (failureNeedsUser) turns auto-reconnect off.
 //
 // Beside the state, the list's entry carries two flags: `closing` (destroyed once the running handler
 // returns, whatever its state) and `reloading` (a reconnect of a Disconnected connection is reading its
@@ -41,29 +46,6 @@ namespace {
 
 // "連線失敗!" in Big5, then two spaces.
 constexpr std::string_view kConnectFailedText = "\xb3\x73\xbd\x75\xa5\xa2\xb1\xd1!  ";
-
-// What follows it for the failures only SSH and WebSocket have (Big5); socket failures read as telnet's.
-std::string_view connectFailureReason(int error) {
-    switch (error) {
-    case kErrorSshAuthFailed:
-        return "\xB5\x6E\xA4\x4A\xA5\xA2\xB1\xD1"; // 登入失敗
-    case kErrorSshHostKeyChanged:                  // 主機金鑰已變更，拒絕連線！
-        return "\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F\xA4\x77\xC5\xDC\xA7\xF3\xA1\x41\xA9\xDA\xB5\xB4\xB3\x73"
-               "\xBD\x75\xA1\x49";
-    case kErrorSshHostKeyRejected:
-        return "\xA5\xBC\xB1\xB5\xA8\xFC\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F"; // 未接受主機金鑰
-    case kErrorSshProtocol:
-        return "SSH \xA8\xF3\xA9\x77\xBF\xF9\xBB\x7E"; // SSH 協定錯誤
-    case kErrorSshChannel:
-        return "SSH \xA4\x75\xA7\x40\xB6\xA5\xAC\x71\xB3\x51\xA9\xDA"; // SSH 工作階段被拒
-    case kErrorTlsCertificate:
-        return "\xBE\xCC\xC3\xD2\xB5\x4C\xAA\x6B\xC5\xE7\xC3\xD2"; // 憑證無法驗證
-    case kErrorWebSocketHandshake:
-        return "WebSocket \xA5\xE6\xB4\xA4\xA5\xA2\xB1\xD1"; // WebSocket 交握失敗
-    default:
-        return {};
-    }
-}
 
 AppOptions& optionsOf(ConnectionList& list) {
     static AppOptions fallback; // lists set up without options (tools, tests)
@@ -188,16 +170,27 @@ void connectFailed(LiveConnection& c, int error) {
     std::memcpy(top.chars(), text.data(), end);
     dropTransport(c);
     enterState(c, ConnectionState::Disconnected);
+    ++c.failedConnects;
+    c.lastConnectError = error;
+    SiteSettings& s = c.settings;
+    if (failureNeedsUser(error)) s.autoReconnect = 0; // a manual reconnect reloads it from the site
+    // Never sooner than the site's own delay; a retry counts down here, not in the settings.
+    c.retryInSeconds =
+        s.autoReconnect ? std::max(retryDelaySeconds(c.failedConnects), unsigned(s.reconnectDelaySeconds) + 1)
+                        : 0;
     if (c.list.currentConnection == &c) screenEvents(c).invalidateAll(c);
 }
 
 void connectSucceeded(LiveConnection& c) {
     enterState(c, ConnectionState::Connected);
+    c.failedConnects = 0;
+    c.lastConnectError = 0;
+    c.retryInSeconds = 0;
     ConnectionList& list = c.list;
     addRecentConnection(list, recentConnectionEntry(c));
     ListEvents& events = listEvents(list);
     events.recentConnectionsChanged(list.recentConnections);
-    events.addressConnected(kindAddressText(c.kind, c.address, c.port));
+    events.addressConnected(formatAddress(c.kind, c.address, c.port));
 }
 
 void onConnect(LiveConnection& c, int error) {
@@ -253,7 +246,14 @@ void tickConnection(LiveConnection& c) {
     } else if (c.state() == ConnectionState::Disconnected && s.autoReconnect &&
                int64_t{c.connectedSeconds} <= s.reconnectWithinSeconds) {
         if (reconnectsHeld(c.list)) return;
-        if (s.reconnectDelaySeconds > 0)
+        if (c.failedConnects > 0) { // backing off
+            if (c.retryInSeconds > 1) {
+                --c.retryInSeconds;
+                return;
+            }
+            c.retryInSeconds = 0;
+            reconnect(c.list, c, Origin::Automatic);
+        } else if (s.reconnectDelaySeconds > 0)
             --s.reconnectDelaySeconds;
         else
             reconnect(c.list, c, Origin::Automatic);
@@ -277,6 +277,54 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+std::string_view connectFailureReason(int error) {
+    switch (error) {
+    case kErrorConnectionRefused:
+        return "\xA5\x44\xBE\xF7\xA9\xDA\xB5\xB4\xB3\x73\xBD\x75"; // 主機拒絕連線
+    case kErrorLookupFailed:
+        return "\xA7\xE4\xA4\xA3\xA8\xEC\xA5\x44\xBE\xF7"; // 找不到主機
+    case kErrorTimedOut:
+        return "\xB3\x73\xBD\x75\xB9\x4F\xAE\xC9"; // 連線逾時
+    case kErrorNetworkUnreachable:
+        return "\xBA\xF4\xB8\xF4\xB5\x4C\xAA\x6B\xB3\x73\xB3\x71"; // 網路無法連通
+    case kErrorHostUnreachable:
+        return "\xB5\x4C\xAA\x6B\xB3\x73\xA8\xEC\xA5\x44\xBE\xF7"; // 無法連到主機
+    case kErrorConnectionReset:
+        return "\xB3\x73\xBD\x75\xB3\x51\xAD\xAB\xB3\x5D"; // 連線被重設
+    case kErrorConnectionAborted:
+        return "\xB3\x73\xBD\x75\xA4\xA4\xC2\x5F"; // 連線中斷
+    case kErrorOffline:
+        return "\xA8\x53\xA6\xB3\xBA\xF4\xB8\xF4\xB3\x73\xBD\x75"; // 沒有網路連線
+    case kErrorSshAuthFailed:
+        return "\xB5\x6E\xA4\x4A\xA5\xA2\xB1\xD1"; // 登入失敗
+    case kErrorSshHostKeyChanged:                  // 主機金鑰已變更，拒絕連線！
+        return "\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F\xA4\x77\xC5\xDC\xA7\xF3\xA1\x41\xA9\xDA\xB5\xB4\xB3\x73"
+               "\xBD\x75\xA1\x49";
+    case kErrorSshHostKeyRejected:
+        return "\xA5\xBC\xB1\xB5\xA8\xFC\xA5\x44\xBE\xF7\xAA\xF7\xC6\x5F"; // 未接受主機金鑰
+    case kErrorSshProtocol:
+        return "SSH \xA8\xF3\xA9\x77\xBF\xF9\xBB\x7E"; // SSH 協定錯誤
+    case kErrorSshChannel:
+        return "SSH \xA4\x75\xA7\x40\xB6\xA5\xAC\x71\xB3\x51\xA9\xDA"; // SSH 工作階段被拒
+    case kErrorTlsCertificate:
+        return "\xBE\xCC\xC3\xD2\xB5\x4C\xAA\x6B\xC5\xE7\xC3\xD2"; // 憑證無法驗證
+    case kErrorWebSocketHandshake:
+        return "WebSocket \xA5\xE6\xB4\xA4\xA5\xA2\xB1\xD1"; // WebSocket 交握失敗
+    default:
+        return {};
+    }
+}
+
+bool failureNeedsUser(int error) {
+    return error == kErrorSshAuthFailed || error == kErrorSshHostKeyChanged ||
+           error == kErrorSshHostKeyRejected || error == kErrorTlsCertificate;
+}
+
+unsigned retryDelaySeconds(unsigned failures) {
+    constexpr unsigned kLongest = 60;
+    return failures >= 6 ? kLongest : std::min(kLongest, 2u << (failures == 0 ? 0 : failures - 1));
+}
 
 LiveConnection::~LiveConnection() {
     dropTransport(*this); // before anything its events could reach goes
@@ -411,9 +459,12 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
     }
     enterState(c, ConnectionState::Resolving);
     c.connectedSeconds = 0;
+    c.retryInSeconds = 0;
     c.pendingSends.clear(); // replies paused in the ended session would answer the new one's prompts
     dropTransport(c);
-    eraseInDisplay(c.screen, 2);
+    // A retry after a failed connect leaves the failure line where it is: one line, not a page per try.
+    if (c.failedConnects == 0) eraseInDisplay(c.screen, 2);
+    if (origin == Origin::User) c.failedConnects = 0; // the user's own try starts the back-off again
     c.settings = std::move(settings);
     c.autoReplies = std::move(replies);
     applyReloadedGeometry(c);
@@ -427,13 +478,16 @@ void reconnect(ConnectionList& list, TermConnection& term, Origin origin) {
 void disconnectCurrent(ConnectionList& list) {
     LiveConnection* c = findLive(list, list.currentConnection);
     if (!c || c->closing || c->isDocument()) return;
-    if (c->state() == ConnectionState::Resolving || c->state() == ConnectionState::Connecting) {
+    const bool retrying = c->failedConnects > 0;
+    if ((c->state() == ConnectionState::Resolving || c->state() == ConnectionState::Connecting) &&
+        !retrying) {
         requestTabClose(list, *c);
         return;
     }
-    if (c->transport) c->transport->shutdownSending();
+    if (c->transport && c->isConnected()) c->transport->shutdownSending();
     dropTransport(*c);
     c->settings.autoReconnect = 0;
+    c->retryInSeconds = 0; // the waiting ends
     enterState(*c, ConnectionState::Disconnected);
 }
 
@@ -547,8 +601,7 @@ std::string settingsFolder(std::string_view settingsPath, std::string_view name)
 }
 
 std::string recentConnectionEntry(const TermConnection& c) {
-    return siteLine(c.name, kindAddressText(c.kind, c.address, c.port),
-                    settingsFolder(c.settingsPath, c.name));
+    return siteLine(c.name, formatAddress(c.kind, c.address, c.port), settingsFolder(c.settingsPath, c.name));
 }
 
 void addRecentConnection(ConnectionList& list, const std::string& entry) {

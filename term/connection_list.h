@@ -123,6 +123,14 @@ inline void setTabImage(LiveConnection& c, uint8_t image) {
 // The list's entry of a connection, or null when it is not (or no longer) in the list.
 LiveConnection* findLive(ConnectionList& list, const TermConnection* c);
 
+// What follows "連線失敗!" for an error, in our own words (Big5); empty for one without any.
+std::string_view connectFailureReason(int error);
+// A failure only the user can mend (a refused or changed host key, a refused certificate, a failed
+// log-in): trying again would ask or fail the same way, so reconnecting stops.
+bool failureNeedsUser(int error);
+// Seconds before the next try after `failures` failed connects in a row: 2, 4, 8 ... 60.
+unsigned retryDelaySeconds(unsigned failures);
+
 // The settings path without the name at its end: without the name's file form (sites/site_tree.h
 // siteFileName) when the path ends with it, so that folder + siteFileName(name) gives the path back;
 // empty (the default settings) when the path does not end with it.

@@ -1,5 +1,7 @@
 #include "term/endpoint.h"
 
+#include <algorithm>
+
 namespace velmo {
 namespace {
 
@@ -63,6 +65,23 @@ std::string bracketed(std::string_view host) {
     return std::string(host);
 }
 
+// The telnet form.
+std::string addressText(std::string_view address, std::string_view port) {
+    std::string text;
+    if (address.find(':') != std::string_view::npos && address.front() != '[') {
+        text += '[';
+        text += address;
+        text += ']';
+    } else {
+        text.assign(address);
+    }
+    if (!port.empty() && port != "23") {
+        text += ':';
+        text += port;
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<Endpoint> makeEndpoint(TransportKind kind, std::string_view address, std::string_view port) {
@@ -90,7 +109,7 @@ std::optional<Endpoint> makeEndpoint(TransportKind kind, std::string_view addres
     return e;
 }
 
-KindAddress parseKindAddress(std::string_view text) {
+KindAddress parseAddress(std::string_view text) {
     KindAddress k;
     if (startsWithIgnoringCase(text, "ssh://")) {
         text.remove_prefix(6);
@@ -147,7 +166,7 @@ KindAddress parseKindAddress(std::string_view text) {
     return k;
 }
 
-std::string kindAddressText(TransportKind kind, std::string_view address, std::string_view port) {
+std::string formatAddress(TransportKind kind, std::string_view address, std::string_view port) {
     if (kind == TransportKind::Ssh) {
         std::string text = "ssh://";
         const size_t at = address.rfind('@');
@@ -156,7 +175,7 @@ std::string kindAddressText(TransportKind kind, std::string_view address, std::s
         text += user;
         text += '@';
         text += bracketed(host);
-        if (port != "22") {
+        if (!port.empty() && port != "22") {
             text += ':';
             text += port;
         }
@@ -167,7 +186,7 @@ std::string kindAddressText(TransportKind kind, std::string_view address, std::s
         if (!p) return std::string(address);
         std::string text = p->secure ? "wss://" : "ws://";
         text += p->host;
-        if (port != (p->secure ? "443" : "80")) {
+        if (!port.empty() && port != (p->secure ? "443" : "80")) {
             text += ':';
             text += port;
         }
@@ -217,20 +236,23 @@ HostPortText splitHostPort(std::string_view address) {
     return a;
 }
 
-std::string addressText(std::string_view address, std::string_view port) {
-    std::string text;
-    if (address.find(':') != std::string_view::npos && address.front() != '[') {
-        text += '[';
-        text += address;
-        text += ']';
-    } else {
-        text.assign(address);
-    }
-    if (port != "23") {
-        text += ':';
-        text += port;
-    }
-    return text;
+AddressFields addressFields(std::string_view text) {
+    const KindAddress k = parseAddress(text);
+    AddressFields f;
+    f.port = k.port;
+    f.address = formatAddress(k.kind, k.address, ""); // no port: the kind's default is left out
+    return f;
+}
+
+std::string addressFromFields(std::string_view address, std::string_view port) {
+    std::string typed(address);
+    // "::1" typed alone is a host, not host ":" and port ":1".
+    if (typed.find("//") == std::string::npos && typed.find('[') == std::string::npos &&
+        std::count(typed.begin(), typed.end(), ':') >= 2)
+        typed = "[" + typed + "]";
+    KindAddress k = parseAddress(typed);
+    if (!port.empty()) k.port.assign(port);
+    return formatAddress(k);
 }
 
 } // namespace velmo

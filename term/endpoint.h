@@ -47,25 +47,35 @@ struct HostPortText {
 };
 HostPortText splitHostPort(std::string_view address);
 
-// Address text as remembered and shown: host, or host:port when the port is not 23; an IPv6 address is
-// bracketed, so that the text splits back into the same host and port.
-std::string addressText(std::string_view address, std::string_view port);
-
-// The SSH and WebSocket forms of an address, as typed or stored: "ssh://[user@]host[:port]" (port 22,
-// user "bbs" when none is given) and "ws://host[:port][/path]", "wss://..." (ports 80 and 443, path
-// "/"); scheme letters in any case. Anything else is a telnet address (splitScheme, splitHostPort).
+// The one written form of an address, shown and stored everywhere (address box, tab tooltip, status bar,
+// histories, ExitLog, favourites and site lines, the command line): "host[:port]" for telnet (23 left
+// out), "ssh://user@host[:port]" (22 left out, user "bbs" when none is given) and "ws://host[:port]/path"
+// or "wss://..." (80 and 443 left out, path "/" at least); an IPv6 host in brackets; scheme letters in
+// any case, and "telnet:" or "bbs:" before a telnet address.
 // A connection keeps what a kind needs beyond host and port in its address text: "user@host" for SSH,
-// "ws://host/path" or "wss://host/path" for WebSocket, the port apart as for telnet; makeEndpoint and
-// kindAddressText read that form.
+// "ws://host/path" or "wss://host/path" for WebSocket, the bare host for telnet, the port apart;
+// makeEndpoint reads that form, parseAddress gives it and formatAddress writes it back out, so that
+// parseAddress(formatAddress(k)) is k again.
 struct KindAddress {
     bool hadScheme = false; // any scheme, telnet ones included
     TransportKind kind = TransportKind::Telnet;
     std::string address;
     std::string port;
 };
-KindAddress parseKindAddress(std::string_view text);
-// The typed form back: addressText for telnet, the full "ssh://" or "ws://" form for the others (port
-// left out when it is the kind's default), so that parseKindAddress reads the same connection again.
-std::string kindAddressText(TransportKind kind, std::string_view address, std::string_view port);
+KindAddress parseAddress(std::string_view text);
+// An empty port (a document) leaves the port out.
+std::string formatAddress(TransportKind kind, std::string_view address, std::string_view port);
+inline std::string formatAddress(const KindAddress& k) {
+    return formatAddress(k.kind, k.address, k.port);
+}
+
+// The two fields of the site sheet: the address without its port, and the port. The port field's text
+// replaces the port of the address field when it is not empty; an unbracketed IPv6 host is bracketed.
+struct AddressFields {
+    std::string address;
+    std::string port;
+};
+AddressFields addressFields(std::string_view text);
+std::string addressFromFields(std::string_view address, std::string_view port);
 
 } // namespace velmo

@@ -16,31 +16,17 @@ bool parseRecord(std::string_view text, ExitLogRecord& r) {
     if (!splitSiteLine(text, parts, true)) return false;
     r.name.assign(parts.name);
     r.settingsPath.assign(parts.extra);
-    std::string_view rest = parts.address;
-    if (KindAddress k = parseKindAddress(rest); k.kind != TransportKind::Telnet) {
-        r.kind = k.kind;
-        r.address = std::move(k.address);
-        r.port = std::move(k.port);
-        return true;
-    }
-    const size_t colon = rest.rfind(':');
-    if (colon != std::string_view::npos) {
-        r.port.assign(rest.substr(colon + 1));
-        rest = rest.substr(0, colon);
-    }
-    r.address.assign(rest);
+    KindAddress k = parseAddress(parts.address);
+    r.kind = k.kind;
+    r.address = std::move(k.address);
+    r.port = std::move(k.port);
     return true;
 }
 
 } // namespace
 
 std::string exitLogRecordText(const ExitLogRecord& r) {
-    if (r.kind != TransportKind::Telnet)
-        return siteLine(r.name, kindAddressText(r.kind, r.address, r.port), r.settingsPath);
-    std::string address = r.address;
-    // The reader takes the port from after the last ":", so a host holding one always carries its port.
-    if (r.port != "23" || r.address.find(':') != std::string::npos) address += ":" + r.port;
-    return siteLine(r.name, address, r.settingsPath);
+    return siteLine(r.name, formatAddress(r.kind, r.address, r.port), r.settingsPath);
 }
 
 std::string exitLogBytes(const std::vector<ExitLogRecord>& records) {
@@ -52,7 +38,7 @@ std::string exitLogBytes(const std::vector<ExitLogRecord>& records) {
 std::vector<ExitLogRecord> parseExitLog(std::string_view bytes) {
     std::vector<ExitLogRecord> out;
     ByteReader in(bytes);
-    while (!in.atEnd()) {
+    while (!in.atEnd() && out.size() < kMaxExitLogRecords) {
         std::string text;
         if (!readCountedString(in, text) || text.empty()) break;
         ExitLogRecord r;

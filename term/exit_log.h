@@ -1,5 +1,5 @@
 // The ExitLog file (configDir + "ExitLog"): the connection tabs to reopen at the next start, one counted
-// string per tab in tab order, each "s" name TAB address[":" port] TAB settings path.
+// string per tab in tab order, each "s" name TAB address (term/endpoint.h formatAddress) TAB settings path.
 #pragma once
 
 #include "term/endpoint.h"
@@ -23,8 +23,12 @@ struct ExitLogRecord {
 std::string exitLogRecordText(const ExitLogRecord& r);
 std::string exitLogBytes(const std::vector<ExitLogRecord>& records);
 
-// Records up to the first empty string or the end of the data. Records that are not "s" records, that
-// lack the TAB after the name or were cut short are skipped.
+// Tabs the last exit's file reopens at most: each is a connection with its screen, so a damaged file
+// never opens thousands.
+inline constexpr size_t kMaxExitLogRecords = 256;
+
+// Records up to the first empty string, the end of the data or kMaxExitLogRecords. Records that are not
+// "s" records, that lack the TAB after the name or were cut short are skipped.
 std::vector<ExitLogRecord> parseExitLog(std::string_view bytes);
 // Nothing when the file cannot be read.
 std::vector<ExitLogRecord> readExitLog(const std::string& path);

@@ -120,6 +120,16 @@ std::string wrapText(std::string_view text, int column, std::string_view lineBre
     return out;
 }
 
+std::string withCrLfLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 ptrdiff_t sendText(TermConnection& c, std::string_view text, const TextSendOptions& options) {
     const std::string enter = enterText(c, options.shiftCtrl);
     if (c.isDocument()) {

@@ -42,6 +42,10 @@ TextSendOptions textSendOptions(const AppOptions& options, bool blockPaste, uint
 // CR LF in the text becomes `lineBreak`. A word longer than the column stays whole on its own line.
 std::string wrapText(std::string_view text, int column, std::string_view lineBreak);
 
+// A text file's line ends as sendText takes them: a LF without a CR before it becomes CR LF (a file
+// written on Linux); CR LF and a lone CR stay as they are.
+std::string withCrLfLineEnds(std::string_view text);
+
 // Pasted text, text files and phrases. Returns the bytes sent, or -1 as soon as the transport takes
 // less than it was given (the rest is not sent).
 ptrdiff_t sendText(TermConnection& c, std::string_view text, const TextSendOptions& options);

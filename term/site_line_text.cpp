@@ -9,21 +9,16 @@ bool parseSiteLine(std::string_view line, SiteLine& out) {
     SiteLineParts parts;
     if (!splitSiteLine(line, parts) || parts.name.empty()) return false;
     out.name.assign(parts.name);
-    if (KindAddress k = parseKindAddress(parts.address); k.kind != TransportKind::Telnet) {
-        out.kind = k.kind;
-        out.host = std::move(k.address);
-        out.port = std::move(k.port);
-        return true;
-    }
-    out.kind = TransportKind::Telnet;
-    HostPort hp = splitAddress(parts.address);
-    out.host = std::move(hp.host);
-    out.port = std::move(hp.port);
+    KindAddress k = parseAddress(parts.address);
+    out.kind = k.kind;
+    out.host = std::move(k.address);
+    out.port = std::move(k.port);
     return true;
 }
 
-std::string siteLineText(std::string_view name, std::string_view host, std::string_view port) {
-    return siteLine(makeSiteText(name, host, port)) + "\r\n";
+std::string siteLineText(std::string_view name, TransportKind kind, std::string_view host,
+                         std::string_view port) {
+    return siteLine(name, formatAddress(kind, host, port)) + "\r\n";
 }
 
 std::string siteSettingsPath(const std::string& configDir, std::string_view treePathBig5) {

@@ -76,6 +76,11 @@ struct TermConnection {
     bool modified = false;
 
     unsigned connectedSeconds = 0;
+    // Failed connects in a row and the last one's error; the seconds until the next automatic try (0:
+    // none waits). Cleared by a successful connect.
+    unsigned failedConnects = 0;
+    int lastConnectError = 0;
+    unsigned retryInSeconds = 0;
     unsigned idleCounter = 0;
     std::vector<PendingSend> pendingSends; // descending by seconds; see term/auto_reply.h
 

@@ -40,7 +40,9 @@ bool hasUrlScheme(std::string_view text) {
 LinkOpening planLinkOpening(std::string_view text, const LinkTypeTable& types) {
     LinkOpening plan;
     if (text.empty()) return plan;
-    if (equalsIgnoringCase(text.substr(0, 6), "telnet")) {
+    // This program's own addresses become tabs (the frame asks first); never the desktop's, which would
+    // hand them back to a new start of this program.
+    if (equalsIgnoringCase(text.substr(0, 6), "telnet") || equalsIgnoringCase(text.substr(0, 6), "ssh://")) {
         plan.kind = LinkOpenKind::OpenRequest;
         plan.target = text;
         return plan;

@@ -432,7 +432,8 @@ void TermView::blinkTick() {
             QApplication::alert(window(), 1000);
     }
     if (!connection()) return;
-    if (connection()->isConnected() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
+    // The connection time, or the count-down to the next try after a failed connect.
+    if (!connection()->isDocument() && hooks_.refreshConnectionTime) hooks_.refreshConnectionTime();
     blinkPhase_ = !blinkPhase_;
     // With a selection blinking text stays visible, so nothing changes.
     if (orderSelection(*connection()).empty) viewport()->update(blinkRegion());

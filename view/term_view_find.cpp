@@ -78,7 +78,8 @@ void TermView::startFind() {
 void TermView::findNext() {
     TermConnection* c = connection();
     if (!findDialog_ || !c) return;
-    const std::string text = qStringToBig5(findDialog_->text());
+    // The buffer holds the host's bytes: the search text takes the host's table.
+    const std::string text = qStringToBig5(findDialog_->text(), connectionTable(*c));
     const OrderedSelection sel = normaliseSelection(*c);
     ScreenBuffer& b = c->screen;
     // The previous match loses its highlight.

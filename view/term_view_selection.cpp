@@ -315,7 +315,8 @@ void TermView::sendTextFile() {
     }
     const QByteArray bytes = file.read(kMaxSentFileBytes + 1);
     if (!connection()) return; // the dialog ran the event loop
-    sendText(*connection(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+    sendText(*connection(),
+             withCrLfLineEnds(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
              textSendOptions(options_, false, heldShiftCtrl()));
 }
 

@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "app/status_text.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -94,6 +95,24 @@ TEST_F(StartUp, InstalledFilesReachTheConfigFolder) {
     EXPECT_EQ(app.frame()->uiMenuBar()->actions().size(), 8);
     EXPECT_FALSE(app.frame()->accelerators().empty());
     EXPECT_EQ(app.frame()->stateIcons().size(), 8u);
+}
+
+TEST_F(StartUp, ADamagedOptionsFileIsMendedAndSaidOnceInTheStatusText) {
+    install();
+    saveOptionsWith([](AppOptions&) {});
+    const std::string path = paths.configDir + kOptionsFileName;
+    const std::string cut = readWholeFile(path, 1 << 20).value().substr(0, 100);
+    ASSERT_TRUE(writeFileAtomically(path, cut));
+    ModalDriver driver;
+    Application app(paths, instance);
+    ASSERT_TRUE(app.start(""));
+    EXPECT_TRUE(driver.seen.empty());
+    EXPECT_TRUE(app.frame()->statusText()->text().contains(QStringLiteral("已損壞")));
+    EXPECT_EQ(readWholeFile(path, 1 << 20), cut); // rewritten only at exit
+    EXPECT_EQ(app.options().colorTable[7], 0x00C0C0C0u);
+    EXPECT_EQ(app.options().toolbarLayout.buttons.size(), size_t(kMainToolbarButtonCount));
+    app.frame()->refreshStatusText(); // a refresh while the notice holds keeps it
+    EXPECT_TRUE(app.frame()->statusText()->text().contains(QStringLiteral("已損壞")));
 }
 
 TEST_F(StartUp, TheCommandLineAddressOpensAtOnceAndTheHomepageWaits) {

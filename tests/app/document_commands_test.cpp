@@ -14,8 +14,12 @@
 #include "tests/app/modal_driver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 namespace velmo {
@@ -238,6 +242,22 @@ TEST_F(Documents, ToolbarFollowsItsLayoutAndItsButtonsRunCommands) {
     EXPECT_EQ(frame->tabCount(), 0);
     bar->updateEnabled();
     EXPECT_FALSE(close->isEnabled()); // nothing left to close
+
+    // A right click on the greyed button still gives the toolbar's menu.
+    QWidget* button = bar->widgetForAction(close);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->isEnabled());
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) items << a->text();
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, button->rect().center(),
+                            button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &click);
+    EXPECT_EQ(items, QStringList{QStringLiteral("自訂工具列")});
 }
 
 TEST_F(Documents, CustomisingToEmptyStoresNothingAndResetGoesBackToTheLastCapture) {
@@ -261,6 +281,10 @@ TEST_F(Documents, CustomisingToEmptyStoresNothingAndResetGoesBackToTheLastCaptur
     ToolbarCustomizeDialog dialog(*bar, ToolbarLayout{{0, 6, 20}});
     dialog.reset();
     EXPECT_EQ(bar->captureLayout().buttons, (std::vector<uint8_t>{0, 6, 20}));
+    // Entries with a picture show it in both lists; the separator has none.
+    EXPECT_FALSE(dialog.available()->item(0)->icon().isNull());
+    EXPECT_TRUE(dialog.available()->item(6)->icon().isNull());
+    EXPECT_FALSE(dialog.current()->item(0)->icon().isNull());
     dialog.available()->setCurrentRow(6);
     dialog.current()->setCurrentRow(-1);
     dialog.addSelected();
@@ -272,6 +296,17 @@ TEST_F(Documents, ButtonStyleTabsComesFromTheOptions) {
     options.buttonStyleTabs = 1; // read when the frame is made
     MainFrame other(options, paths, list);
     EXPECT_TRUE(other.tabStrip()->buttonStyle());
+
+    // Changed in the options, the style applies at once and nothing asks for a restart.
+    ModalDriver driver;
+    frame->buttonStyleTabsChanged();
+    EXPECT_TRUE(frame->tabStrip()->buttonStyle());
+    options.buttonStyleTabs = 0;
+    options.tabsAtBottom = 1;
+    frame->buttonStyleTabsChanged();
+    EXPECT_FALSE(frame->tabStrip()->buttonStyle());
+    EXPECT_EQ(frame->tabStrip()->shape(), QTabBar::RoundedSouth);
+    EXPECT_TRUE(driver.seen.empty());
 }
 
 } // namespace

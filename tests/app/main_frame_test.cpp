@@ -7,6 +7,7 @@
 #include "app/status_text.h"
 #include "common/big5_codec.h"
 #include "dialogs/hotkey_dialog.h"
+#include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "term/exit_log.h"
 #include "tests/app/frame_fixture.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -55,7 +57,9 @@ TEST_F(Frame, OpeningConnectionsAddsNumberedTabsAndSelectsTheNewOne) {
     EXPECT_EQ(frame->windowTitle(), "Star - Velmo");
     EXPECT_EQ(frame->view()->connection(), c[2]);
     for (TermConnection* t : c) EXPECT_EQ(t->tabImage, kTabConnected);
-    EXPECT_EQ(frame->tabStrip()->tabToolTip(1), "Sun");
+    // The name a short label may cut, and the address in its written form.
+    EXPECT_EQ(frame->tabStrip()->tabToolTip(1),
+              plainToolTip(QString::fromStdString("Sun\n127.0.0.1:" + c[1]->port)));
 
     options.numberTabs = 0;
     frame->numberTabsChanged();
@@ -312,6 +316,51 @@ TEST_F(Frame, LayoutFollowsTheBarFlags) {
     EXPECT_EQ(options.showStatusBar, 0);
 }
 
+TEST_F(Frame, TheStripTakesRoomOnlyWithTabsAndKeepsLabelsReadable) {
+    frame->resize(640, 480);
+    QApplication::processEvents();
+    const int r = frame->rebar()->geometry().height();
+    EXPECT_TRUE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r);
+
+    options.confirmCloseConnected = 0;
+    for (int i = 0; i < 24; ++i) open("\xaf\xb8\xa5\x78\xaf\xb8\xa5\x78\xaf\xb8\xa5\x78"); // 站台站台站台
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r + kTabStripHeight);
+    // Far more tabs than fit: each keeps about six characters and the strip scrolls.
+    const int sixCharacters = frame->tabStrip()->fontMetrics().horizontalAdvance(QString(6, QChar(0x7AD9)));
+    for (int i = 0; i < frame->tabCount(); ++i)
+        EXPECT_GE(frame->tabStrip()->tabRect(i).width(), sixCharacters) << i;
+    int scrollButtons = 0;
+    for (QToolButton* b : frame->tabStrip()->findChildren<QToolButton*>()) scrollButtons += b->isVisible();
+    EXPECT_EQ(scrollButtons, 2);
+
+    while (frame->tabCount() > 0) frame->closeTabAt(0);
+    EXPECT_TRUE(frame->tabStrip()->isHidden());
+    EXPECT_EQ(frame->view()->geometry().top(), r);
+}
+
+// The address box takes the row's spare room, so the bands after it sit right beside it and the close
+// button ends the row (in full-screen mode it shares the row with the address box alone).
+TEST_F(Frame, BandsAfterTheAddressBoxFollowItClosely) {
+    frame->resize(1200, 480);
+    QApplication::processEvents();
+    Rebar* rebar = frame->rebar();
+    QWidget* address = rebar->bandChild(kAddressBand);
+    QWidget* colours = rebar->bandChild(kColourBarBand);
+    QWidget* close = rebar->bandChild(kCloseButtonBand);
+    ASSERT_TRUE(address && colours && close);
+    EXPECT_LE(colours->geometry().left() - address->geometry().right(), 12);
+    EXPECT_GE(close->geometry().right(), rebar->width() - 12);
+
+    frame->runCommand(cmd::FullScreen);
+    QApplication::processEvents();
+    EXPECT_TRUE(colours->isHidden());
+    EXPECT_GE(close->geometry().right(), rebar->width() - 12);
+    frame->runCommand(cmd::FullScreen);
+}
+
 TEST_F(Frame, EnablingFollowsTheCurrentConnection) {
     struct Case {
         int command;
@@ -382,6 +431,20 @@ TEST_F(Frame, CheckMarksFollowTheModeAndTheCurrentTab) {
     };
     clearSwitches(openConnected({"a"})[0]);
     check("connected", &Case::connected);
+    // After a failed connect: why, and when the next try comes or that none will.
+    TermConnection failed;
+    failed.address = "bbs@ptt.cc";
+    failed.port = "22";
+    failed.kind = TransportKind::Ssh;
+    enterState(failed, ConnectionState::Disconnected);
+    failed.lastConnectError = kErrorConnectionRefused;
+    failed.retryInSeconds = 8;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：主機拒絕連線　　8 秒後重試　　位址：ssh://bbs@ptt.cc"));
+    failed.lastConnectError = kErrorSshHostKeyRejected;
+    failed.retryInSeconds = 0;
+    EXPECT_EQ(statusTextFor(&failed),
+              QStringLiteral("\t連線失敗：未接受主機金鑰　　不再自動重新連線　　位址：ssh://bbs@ptt.cc"));
     TermConnection* doc = openConnection(list, "", "doc", "", "");
     ASSERT_EQ(list.currentConnection, doc);
     clearSwitches(doc);
@@ -445,7 +508,8 @@ TEST_F(Frame, StatusTextShowsConnectionTimeOrTheDocument) {
     EXPECT_EQ(statusTextFor(nullptr), "");
     auto c = openConnected({"a"});
     c[0]->connectedSeconds = 3723;
-    EXPECT_EQ(statusTextFor(c[0]), QStringLiteral("\t連線時間：1 小時 2 分 3 秒　　位址：127.0.0.1"));
+    EXPECT_EQ(statusTextFor(c[0]), QStringLiteral("\t連線時間：1 小時 2 分 3 秒　　位址：127.0.0.1:") +
+                                       QString::fromStdString(c[0]->port));
     TermConnection* doc = openConnection(list, "", "doc", "", "");
     EXPECT_EQ(frame->statusText()->text(), QStringLiteral("ANSI彩色編輯\t編輯模式：插入\t檔案：尚未儲存"));
     doc->screen.insertMode = false;
@@ -619,9 +683,12 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     // Wrong, Cancel, then right: each failure simply asks again.
     const std::vector<std::optional<std::string>> tries = {"wrong", std::nullopt, "secret"};
     size_t asked = 0;
-    bool lockedWhileAsking = true, closeRefused = false;
+    bool lockedWhileAsking = true, closeRefused = false, nothingShown = true;
     frame->features().enterPassword = [&]() -> std::optional<std::string> {
         lockedWhileAsking &= frame->locked() && !frame->menuBar()->isVisible();
+        frame->showNormal(); // as the window manager restores it
+        nothingShown &= !frame->tabStrip()->isVisible() && !frame->rebar()->isVisible() &&
+                        frame->windowTitle() == "Velmo";
         frame->runCommand(cmd::NextTab); // commands do nothing meanwhile
         if (asked == 0) {
             options.masterPassword.clear(); // changed meanwhile: the copy taken when locking counts
@@ -631,10 +698,13 @@ TEST_F(Frame, LockHoldsUntilThePasswordTakenWhenLocking) {
     };
     frame->runCommand(cmd::LockWindow);
     EXPECT_TRUE(lockedWhileAsking);
+    EXPECT_TRUE(nothingShown);
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(asked, 3u);
     EXPECT_FALSE(frame->locked());
     EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame->tabStrip()->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "a - Velmo");
     EXPECT_FALSE(frame->exitDone());
     EXPECT_EQ(list.currentConnection, c[0]);
 }

@@ -13,39 +13,6 @@ static void PrintTo(const QString& s, std::ostream* os) {
 namespace velmo {
 namespace {
 
-TEST(OpenRequest, SplitsSchemeHostAndPort) {
-    struct Case {
-        const char* text;
-        bool scheme;
-        const char* host;
-        const char* port;
-    };
-    const Case cases[] = {
-        {"telnet://host:222/", true, "host", "222"},
-        {"bbs:host", true, "host", "23"},
-        {"host 222", false, "host", "222"},
-        {"TELNET:///host", true, "host", "23"},
-        {"BbS://host", true, "host", "23"},
-        {"telnet://host//", true, "host/", "23"}, // only one trailing "/" goes
-        {"\"host\"", false, "\"host\"", "23"},    // quotes stay
-        {"telnet:", true, "", "23"},
-        {"host:99999999999999999999", false, "host", "99999999999999999999"},
-        {"host:23 x", false, "host", "23 x"}, // the first ":" wins over a later space
-        {" host", false, "", "host"},
-        {"telnetx:host", false, "telnetx", "host"},
-        {"telnet://[::1]:2323/", true, "::1", "2323"}, // an IPv6 host in brackets
-        {"", false, "", "23"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const SchemeStripped s = stripScheme(c.text);
-        EXPECT_EQ(s.hadScheme, c.scheme);
-        const OpenAddress a = splitOpenAddress(s.rest);
-        EXPECT_EQ(a.host, c.host);
-        EXPECT_EQ(a.port, c.port);
-    }
-}
-
 struct Recorder {
     std::vector<QString> steps;
     bool openerTakes = true;
@@ -63,6 +30,7 @@ struct Recorder {
             steps.push_back(QString::fromStdString("connect " + std::string(k) + h + " " + p));
         };
         a.bringToTop = [this] { steps.push_back("top"); };
+        a.confirmFromHost = [](const QString&) { return true; };
         return a;
     }
 };
@@ -90,10 +58,11 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
         {file, OpenSource::Local, false, {"list " + file, "file " + file, "connect " + file + " 23", "top"}},
         // Text from a host is never tried as a path.
         {file, OpenSource::Host, true, {"list " + file, "connect " + file + " 23", "top"}},
+        // An address goes into the list in its written form.
         {"telnet:" + file,
          OpenSource::Local,
          true,
-         {"list telnet:" + file, "connect " + file.mid(1) + " 23", "top"}},
+         {"list " + file.mid(1), "connect " + file.mid(1) + " 23", "top"}},
         {folder, OpenSource::Local, true, {"list " + folder, "connect " + folder + " 23", "top"}},
         {"/dev/null", OpenSource::Local, true, {"list /dev/null", "connect /dev/null 23", "top"}},
         {dir.filePath("missing"),
@@ -113,21 +82,67 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
 TEST(OpenRequest, SshAndWebSocketAddressesOpenConnectionsOfTheirKind) {
     struct Case {
         QString text;
+        QString listed; // the written form
         QString connect;
     };
     const Case cases[] = {
-        {"ssh://bbs@127.0.0.1:2222", "connect ssh bbs@127.0.0.1 2222"},
-        {"ssh://host", "connect ssh bbs@host 22"},
-        {"ws://127.0.0.1:8080/bbs", "connect ws ws://127.0.0.1/bbs 8080"},
-        {"wss://host", "connect ws wss://host/ 443"},
-        {"bbs:host:23", "connect host 23"},
+        {"ssh://bbs@127.0.0.1:2222", "ssh://bbs@127.0.0.1:2222", "connect ssh bbs@127.0.0.1 2222"},
+        {"ssh://host", "ssh://bbs@host", "connect ssh bbs@host 22"},
+        {"ws://127.0.0.1:8080/bbs", "ws://127.0.0.1:8080/bbs", "connect ws ws://127.0.0.1/bbs 8080"},
+        {"wss://host", "wss://host/", "connect ws wss://host/ 443"},
+        {"bbs:host:23", "host", "connect host 23"},
+        {"host 3000", "host:3000", "connect host 3000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         Recorder r;
         performOpenRequest(c.text, OpenSource::Local, r.actions());
-        EXPECT_EQ(r.steps, (std::vector<QString>{"list " + c.text, c.connect, "top"}));
+        EXPECT_EQ(r.steps, (std::vector<QString>{"list " + c.listed, c.connect, "top"}));
     }
+}
+
+// A link on a host's screen may name any host and port: the user is shown the address and decides;
+// nothing is opened or remembered before a yes. Text typed or handed over is not asked about.
+TEST(OpenRequest, ARequestFromAHostsScreenAsksFirst) {
+    struct Case {
+        QString text;
+        OpenSource source;
+        bool answer;
+        QString asked; // empty: no question
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        {"telnet://evil.example:2323", OpenSource::Host, false, "telnet://evil.example:2323", {}},
+        {"telnet://evil.example:2323",
+         OpenSource::Host,
+         true,
+         "telnet://evil.example:2323",
+         {"list evil.example:2323", "connect evil.example 2323", "top"}},
+        {"ssh://root@10.0.0.1", OpenSource::Host, false, "ssh://root@10.0.0.1", {}},
+        {"telnet://bbs.tw",
+         OpenSource::Local,
+         false,
+         "",
+         {"list bbs.tw", "connect bbs.tw 23", "top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        OpenRequestActions a = r.actions();
+        QString asked;
+        a.confirmFromHost = [&](const QString& address) {
+            asked = address;
+            return c.answer;
+        };
+        performOpenRequest(c.text, c.source, a);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(r.steps, c.steps);
+    }
+    Recorder unasked; // a frame that cannot ask opens nothing from a host
+    OpenRequestActions cannotAsk = unasked.actions();
+    cannotAsk.confirmFromHost = nullptr;
+    performOpenRequest("telnet://evil.example", OpenSource::Host, cannotAsk);
+    EXPECT_TRUE(unasked.steps.empty());
 }
 
 TEST(OpenRequest, HandOverMakesRelativeFilePathsAbsolute) {
@@ -160,8 +175,8 @@ TEST(OpenRequest, HandOverMakesRelativeFilePathsAbsolute) {
 TEST(OpenRequest, AddressesOpenWithTheirPort) {
     Recorder r;
     performOpenRequest("telnet://bbs.example.org:3000/", OpenSource::Local, r.actions());
-    EXPECT_EQ(r.steps, (std::vector<QString>{"list telnet://bbs.example.org:3000/",
-                                             "connect bbs.example.org 3000", "top"}));
+    EXPECT_EQ(r.steps,
+              (std::vector<QString>{"list bbs.example.org:3000", "connect bbs.example.org 3000", "top"}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace velmo {
 namespace {
 
@@ -37,6 +39,23 @@ TEST(AppPaths, AUserFolderIsSeededFromTheDataFilesOnce) {
     EXPECT_EQ(test::readRawFile(p.configDir + kSiteListFileName), "mine");
     EXPECT_EQ(test::readRawFile(p.keyboardDir + "PTT"), "map");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.configDir + kIconsFileName))); // none shipped
+}
+
+// Addresses, user names and host keys are nobody else's business, also in a folder an earlier version
+// made readable.
+TEST(AppPaths, TheSettingsFolderAndItsFilesAreTheUsersAlone) {
+    test::ScratchDir data, user;
+    ASSERT_TRUE(writeFileAtomically(data.path + kUiFileName, "ui", 0644));
+    const AppPaths p = installedPaths("/usr/bin", data.path, user.path + "velmo");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(p.configDir)));
+    ASSERT_EQ(::chmod(p.configDir.c_str(), 0755), 0);
+    ASSERT_TRUE(ensureConfigDir(p));
+    installMissingConfigFiles(p);
+    for (const std::string& path : {p.configDir, p.keyboardDir, p.configDir + kUiFileName}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 077, 0u) << path;
+    }
 }
 
 } // namespace

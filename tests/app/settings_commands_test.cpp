@@ -308,6 +308,28 @@ TEST_F(Settings, BellMarksABackgroundTabSoundsAndSwitchesOnlyWhenAsked) {
     EXPECT_TRUE(waitFor([&] { return !frame->bellSound().loading(); }));
 }
 
+TEST_F(Settings, ABellUnderTheConnectionSheetWaitsAndTheSheetKeepsItsTab) {
+    auto c = openConnected({"a", "b"});
+    frame->switchToTab(1);
+    frame->runCommand(cmd::BellJumps);
+    ASSERT_TRUE(frame->bellJumps());
+    const int columnsOfA = c[0]->screen.columns;
+    ModalDriver driver({[&](QWidget* w) {
+        auto* sheet = qobject_cast<CConnectionSettingsSheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        frame->screenEvents().bell(*c[0]);
+        EXPECT_EQ(list.currentConnection, c[1]) << "no tab switch under a modal dialog";
+        EXPECT_EQ(c[0]->tabImage, kTabBell);
+        control<QSpinBox>(sheet->sitePage(), 1004)->setValue(120);
+        sheet->okButton()->click();
+    }});
+    frame->runCommand(cmd::SiteSettings);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(c[1]->screen.columns, 120) << "the sheet's tab gets the edits";
+    EXPECT_EQ(c[0]->screen.columns, columnsOfA);
+    EXPECT_TRUE(waitFor([&] { return list.currentConnection == c[0]; })) << "the switch follows the sheet";
+}
+
 TEST(BellJumps, StartsFromTheStoredChoice) {
     for (uint8_t stored : {0, 1}) {
         FrameSetup setup;

@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -160,6 +162,16 @@ TEST_F(Shell, HelpAboutAndTheLocalAddress) {
             auto* about = qobject_cast<AboutDialog*>(w);
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(about->objectName(), "100");
+            // Every transport, every library with its licence, and the table's own notice word for word.
+            auto* credits = about->findChild<QPlainTextEdit*>("credits");
+            ASSERT_NE(credits, nullptr);
+            const QString text = credits->toPlainText();
+            for (const char* word : {"telnet", "SSH", "WebSocket", "Qt 6", "LGPL 第 3 版", "libssh",
+                                     "LGPL 2.1", "Nettle", "GPL 第 2 版", "Big5-UAO", "MIT"})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+            QFile notice(QStringLiteral(VELMO_TEST_DATA_DIR "/../common/big5_uao_table.LICENSE"));
+            ASSERT_TRUE(notice.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(text.contains(QString::fromUtf8(notice.readAll()).trimmed()));
             about->mailButton()->click();
             about->helpButton()->click();
             about->accept();
@@ -265,9 +277,9 @@ struct ImportCase {
 
 TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     make();
-    // Six favourites: the imported ones go before the last five.
+    // Six favourites: the imported ones go after all of them, a name already there taking a free one.
     ASSERT_TRUE(writeFileAtomically(paths.configDir + "BBSFavorites",
-                                    "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsF\tf\r\n"));
+                                    "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\n"));
     test::ScratchDir old;
     std::string chosen = old.path;
     shell->hooks().chooseFolder = [&](const QString& title) {
@@ -294,7 +306,7 @@ TEST_F(Shell, ImportChecksTheFolderThenResetsAndReads) {
     EXPECT_EQ(options.fullScreen, 1); // read
     EXPECT_EQ(options.defaultSite.columns, 132);
     EXPECT_EQ(test::readRawFile(paths.configDir + "BBSFavorites"),
-              "sA\ta\r\nsPTT\tptt.cc:23\r\nsOne\thost\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsF\tf\r\n"
+              "sA\ta\r\nsB\tb\r\nsC\tc\r\nsD\td\r\nsE\te\r\nsptt\tf\r\nsPTT2\tptt.cc:23\r\nsOne\thost\r\n"
               "\r\n"); // the empty line that ends the list
 }
 

@@ -152,33 +152,45 @@ TEST_F(SingleInstance, MalformedRequestsAreDroppedWithoutOpeningAnything) {
 // When no runtime folder can be had (XDG_RUNTIME_DIR unset and its stand-in in the shared temporary folder
 // taken by something else), the name must not fall back to a folder that every user can write to, where
 // someone else could be listening under it first.
-TEST(SingleInstanceName, StaysInAFolderOnlyTheUserCanWrite) {
-    QTemporaryDir shared, home;
-    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
-    const passwd* user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    QFile squatter(shared.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
-    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly)); // a file where the runtime folder would go
+TEST(SingleInstanceName, StaysInAFolderOnlyTheUserCanWriteAndLeavesTheUsersFolderAlone) {
+    // The cache folder missing (made here, the user's alone) or already there as the user had it.
+    for (const int existing : {0, 0755}) {
+        SCOPED_TRACE(existing);
+        QTemporaryDir shared, home;
+        ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        const passwd* user = getpwuid(getuid());
+        ASSERT_NE(user, nullptr);
+        QFile squatter(shared.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+        ASSERT_TRUE(squatter.open(QIODevice::WriteOnly)); // a file where the runtime folder would go
+        const QByteArray cache = QFile::encodeName(home.filePath(".cache"));
+        if (existing) {
+            ASSERT_EQ(::mkdir(cache.constData(), 0700), 0);
+            ASSERT_EQ(chmod(cache.constData(), static_cast<mode_t>(existing)), 0);
+        }
 
-    const char* variables[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"};
-    std::vector<QByteArray> saved;
-    for (const char* v : variables) saved.push_back(qgetenv(v));
-    qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_CACHE_HOME");
-    qputenv("TMPDIR", QFile::encodeName(shared.path()));
-    qputenv("HOME", QFile::encodeName(home.path()));
-    const QString name = defaultInstanceName();
-    for (size_t i = 0; i < saved.size(); ++i)
-        if (saved[i].isNull())
-            qunsetenv(variables[i]);
-        else
-            qputenv(variables[i], saved[i]);
+        const char* variables[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"};
+        std::vector<QByteArray> saved;
+        for (const char* v : variables) saved.push_back(qgetenv(v));
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString name = defaultInstanceName();
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (saved[i].isNull())
+                qunsetenv(variables[i]);
+            else
+                qputenv(variables[i], saved[i]);
 
-    const QFileInfo folder(QFileInfo(name).absolutePath());
-    EXPECT_TRUE(folder.isDir()) << name.toStdString();
-    EXPECT_EQ(folder.ownerId(), getuid()) << name.toStdString();
-    EXPECT_FALSE(folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
-        << name.toStdString();
+        const QFileInfo folder(QFileInfo(name).absolutePath());
+        EXPECT_TRUE(folder.isDir()) << name.toStdString();
+        EXPECT_EQ(folder.ownerId(), getuid()) << name.toStdString();
+        EXPECT_FALSE(folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            << name.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(cache.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, existing ? static_cast<mode_t>(existing) : 0700u);
+    }
 }
 
 } // namespace

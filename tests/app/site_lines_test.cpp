@@ -48,6 +48,16 @@ TEST_F(Sites, HomepageSitesOpenInFileOrderWithTheirSettingsFiles) {
     EXPECT_EQ(list.connections[1]->port, "222");
 }
 
+TEST_F(Sites, AHomepageOpensAtMostItsLimitOfSites) {
+    std::string file;
+    for (size_t i = 0; i < kMaxHomepageSites + 50; ++i) file += "dF\r\nsS" + std::to_string(i) + "\th\r\n";
+    writeFileAtomically(configDir + kHomepageFileName, file);
+    openHomepageSites(list, configDir);
+    ASSERT_EQ(list.connections.size(), kMaxHomepageSites)
+        << "folder lines open nothing and count for nothing";
+    EXPECT_EQ(list.connections.back()->name, "S" + std::to_string(kMaxHomepageSites - 1));
+}
+
 std::string endpointOption(const Endpoint& e, std::string_view key) {
     for (const auto& [k, v] : e.options)
         if (k == key) return v;

@@ -91,10 +91,8 @@ TEST(XvfbAddress, TypedAddressConnectsSiteListShowsAndTheMenuExitKeepsTheHistory
         test::waitFor([&] { return !(lists = windowsNamed(QStringLiteral("站台列表"))).isEmpty(); }, 5s))
         << "no window titled 站台列表";
     {
-        QProcessEnvironment client = env;
         const QString shot = qEnvironmentVariable("VELMO_XVFB_KEEP_SHOT", dir.filePath("sitelist.png"));
-        client.insert("VELMO_XVFB_SHOT", shot);
-        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        EXPECT_TRUE(test::grabDisplay(env, shot));
         EXPECT_FALSE(QImage(shot).isNull());
     }
     if (!lists.isEmpty()) {

@@ -1,7 +1,7 @@
 // Mouse browsing in the real program on a virtual X display, against the test host: clicks on a board
 // list move the host's cursor mark and enter, the wheel pages the reader, Shift+wheel scrolls back,
 // the back button leaves; with the site's switch off the host gets none of it. Skipped when Xvfb or
-// xdotool is not installed. Screenshots come from XvfbShot.Grab (tests/app/xvfb_selection_test.cpp).
+// xdotool is not installed. Screenshots come from velmo-xvfb-client (tests/xvfb_client).
 #include "common/big5_codec.h"
 #include "sites/file_io.h"
 #include "tests/app/xvfb_session.h"
@@ -118,9 +118,7 @@ TEST(XvfbMouse, ClicksAndTheWheelBrowseTheHostUnlessTheSiteTurnsItOff) {
         test::runEventsFor(400ms);
     };
     auto shot = [&](const Program& p, const QString& name) {
-        QProcessEnvironment client = p.env;
-        client.insert("VELMO_XVFB_SHOT", p.dir.filePath(name));
-        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        test::grabDisplay(p.env, p.dir.filePath(name));
         return QImage(p.dir.filePath(name));
     };
     auto focus = [&](Program& p) {

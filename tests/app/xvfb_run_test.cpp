@@ -1,12 +1,8 @@
 // The program itself on a virtual X display: it connects to the test host named on its command line,
 // shows the host's Big5 screen, and sends typed keys. Skipped when Xvfb is not installed.
 //
-// Looking at the display and typing into it needs an X client: this test binary runs itself again on
-// the display as that client (the XvfbClient test, which does nothing unless asked through the
-// environment).
+// Looking at the display and typing into it needs an X client: velmo-xvfb-client (tests/xvfb_client).
 #include "app/paths.h"
-#include "platform/global_hotkey.h"
-#include "platform/virtual_keys.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/xvfb_session.h"
 #include "tests/platform/wait_for.h"
@@ -16,20 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace velmo {
 namespace {
@@ -102,12 +91,8 @@ TEST(XvfbRun, TheWindowShowsTheHostScreenAndTypedKeysReachTheHost) {
     test::runEventsFor(1500ms); // painted
 
     const QString shot = dir.filePath("shot.png");
-    QProcessEnvironment client = env;
-    client.insert("VELMO_XVFB_SHOT", shot);
-    client.insert("VELMO_XVFB_KEYS", "hi");
     QString output;
-    const bool ran = runProcess(QCoreApplication::applicationFilePath(),
-                                {"--gtest_filter=XvfbClient.LooksAndTypes"}, client, 30000, &output);
+    const bool ran = runProcess(test::xvfbClientPath(), {"type", shot, "hi"}, env, 30000, &output);
     EXPECT_TRUE(ran) << output.toStdString();
 
     const bool typed = test::waitFor([&] { return host.received(0).find("hi") != std::string::npos; }, 10s);
@@ -130,122 +115,6 @@ TEST(XvfbRun, TheWindowShowsTheHostScreenAndTypedKeysReachTheHost) {
     EXPECT_GT(red, 80 * 8 * 8) << "the host's second line is not on the screen";
     EXPECT_GT(white, 4 * 20) << "no text in the first line";
     EXPECT_TRUE(typed) << "typed keys did not reach the host: " << host.received(0);
-}
-
-// The X client half: a screenshot of the whole display, then key presses sent to the focused window.
-using SendEvent = decltype(&xcb_send_event);
-using GetSetup = decltype(&xcb_get_setup);
-using KeyboardMapping = decltype(&xcb_get_keyboard_mapping);
-using KeyboardMappingReply = decltype(&xcb_get_keyboard_mapping_reply);
-using KeyboardMappingKeysyms = decltype(&xcb_get_keyboard_mapping_keysyms);
-using Flush = decltype(&xcb_flush);
-using RootsIterator = decltype(&xcb_setup_roots_iterator);
-using QueryTree = decltype(&xcb_query_tree);
-using QueryTreeReply = decltype(&xcb_query_tree_reply);
-using QueryTreeChildren = decltype(&xcb_query_tree_children);
-using GetGeometry = decltype(&xcb_get_geometry);
-using GetGeometryReply = decltype(&xcb_get_geometry_reply);
-using GetAttributes = decltype(&xcb_get_window_attributes);
-using GetAttributesReply = decltype(&xcb_get_window_attributes_reply);
-using SetInputFocus = decltype(&xcb_set_input_focus);
-
-template <class F> F symbol(void* lib, const char* name) {
-    return reinterpret_cast<F>(dlsym(lib, name));
-}
-
-TEST(XvfbClient, LooksAndTypes) {
-    const QByteArray shot = qgetenv("VELMO_XVFB_SHOT");
-    if (shot.isEmpty()) GTEST_SKIP() << "only run by XvfbRun";
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
-
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr);
-    xcb_connection_t* c = x11->connection();
-    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    auto sendEvent = symbol<SendEvent>(lib, "xcb_send_event");
-    auto getSetup = symbol<GetSetup>(lib, "xcb_get_setup");
-    auto roots = symbol<RootsIterator>(lib, "xcb_setup_roots_iterator");
-    auto mapping = symbol<KeyboardMapping>(lib, "xcb_get_keyboard_mapping");
-    auto mappingReply = symbol<KeyboardMappingReply>(lib, "xcb_get_keyboard_mapping_reply");
-    auto mappingSyms = symbol<KeyboardMappingKeysyms>(lib, "xcb_get_keyboard_mapping_keysyms");
-    auto flush = symbol<Flush>(lib, "xcb_flush");
-    ASSERT_TRUE(sendEvent && getSetup && roots && mapping && mappingReply && mappingSyms && flush);
-
-    const xcb_setup_t* setup = getSetup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* m =
-        mappingReply(c, mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
-    ASSERT_NE(m, nullptr);
-    const xcb_keysym_t* syms = mappingSyms(m);
-    auto keycodeOf = [&](uint32_t keysym) -> uint8_t {
-        for (int k = 0; k < count; ++k)
-            if (syms[k * m->keysyms_per_keycode] == keysym)
-                return static_cast<uint8_t>(setup->min_keycode + k);
-        return 0;
-    };
-    const xcb_window_t root = roots(setup).data->root;
-
-    // Without a window manager nobody gives the program's window the focus: the largest mapped
-    // top-level window is the program's, and it gets the focus here.
-    auto queryTree = symbol<QueryTree>(lib, "xcb_query_tree");
-    auto queryTreeReply = symbol<QueryTreeReply>(lib, "xcb_query_tree_reply");
-    auto queryTreeChildren = symbol<QueryTreeChildren>(lib, "xcb_query_tree_children");
-    auto geometry = symbol<GetGeometry>(lib, "xcb_get_geometry");
-    auto geometryReply = symbol<GetGeometryReply>(lib, "xcb_get_geometry_reply");
-    auto attributes = symbol<GetAttributes>(lib, "xcb_get_window_attributes");
-    auto attributesReply = symbol<GetAttributesReply>(lib, "xcb_get_window_attributes_reply");
-    auto setFocus = symbol<SetInputFocus>(lib, "xcb_set_input_focus");
-    ASSERT_TRUE(queryTree && queryTreeReply && queryTreeChildren && geometry && geometryReply && attributes &&
-                attributesReply && setFocus);
-    xcb_window_t target = XCB_NONE;
-    int largest = 0;
-    if (xcb_query_tree_reply_t* tree = queryTreeReply(c, queryTree(c, root), nullptr)) {
-        const xcb_window_t* children = queryTreeChildren(tree);
-        for (int i = 0; i < tree->children_len; ++i) {
-            xcb_get_window_attributes_reply_t* a = attributesReply(c, attributes(c, children[i]), nullptr);
-            xcb_get_geometry_reply_t* g = geometryReply(c, geometry(c, children[i]), nullptr);
-            if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && g->width * g->height > largest) {
-                largest = g->width * g->height;
-                target = children[i];
-            }
-            std::free(a);
-            std::free(g);
-        }
-        std::free(tree);
-    }
-    ASSERT_NE(target, XCB_NONE) << "no window on the display";
-    setFocus(c, XCB_INPUT_FOCUS_POINTER_ROOT, target, XCB_CURRENT_TIME);
-    flush(c);
-    QThread::msleep(500);
-
-    for (char ch : qgetenv("VELMO_XVFB_KEYS")) {
-        const uint8_t code = keycodeOf(static_cast<uint8_t>(ch));
-        ASSERT_NE(code, 0) << ch;
-        for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-            xcb_key_press_event_t e{};
-            e.response_type = type;
-            e.detail = code;
-            e.time = XCB_CURRENT_TIME;
-            e.root = root;
-            e.event = target;
-            e.child = XCB_NONE;
-            e.same_screen = 1;
-            sendEvent(c, 0, target,
-                      type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                      reinterpret_cast<const char*>(&e));
-        }
-    }
-    std::free(m);
-    flush(c);
-
-    // The program holds its global hotkey (Alt+` by default): nobody else can grab it, other keys are free.
-    GlobalHotkey hotkey;
-    EXPECT_FALSE(hotkey.registerKey(vk::OemBackquote, kHotkeyAlt));
-    EXPECT_TRUE(hotkey.registerKey('V', kHotkeyControl | kHotkeyAlt | kHotkeyShift));
-    hotkey.unregisterKey();
-    QThread::msleep(300);
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 // and copy, paste another program's text, drag a selection with the mouse, click a link. Skipped when
 // Xvfb, xdotool or xclip is not installed.
 //
-// Screenshots come from this test binary run again on the display (XvfbShot.Grab, which does nothing
-// unless asked through the environment). The desktop's opener is a recording stand-in: an "xdg-open"
-// script first on the program's PATH.
+// Screenshots come from velmo-xvfb-client (tests/xvfb_client) run on the display. The desktop's opener is a
+// recording stand-in: an "xdg-open" script first on the program's PATH.
 #include "app/paths.h"
 #include "tests/app/xvfb_session.h"
 #include "tests/platform/wait_for.h"
@@ -13,11 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -103,9 +99,7 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     test::runEventsFor(1500ms);
 
     auto shot = [&](const QString& name) {
-        QProcessEnvironment client = env;
-        client.insert("VELMO_XVFB_SHOT", dir.filePath(name));
-        test::runClient(QCoreApplication::applicationFilePath(), {"--gtest_filter=XvfbShot.Grab"}, client);
+        test::grabDisplay(env, dir.filePath(name));
         return QImage(dir.filePath(name));
     };
     auto xdo = [&](const QStringList& args) {
@@ -187,13 +181,6 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     }
     velmo.terminate();
     if (!velmo.waitForFinished(5000)) velmo.kill();
-}
-
-TEST(XvfbShot, Grab) {
-    const QByteArray shot = qgetenv("VELMO_XVFB_SHOT");
-    if (shot.isEmpty()) GTEST_SKIP() << "only run by XvfbSelection";
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
 }
 
 } // namespace

@@ -77,6 +77,18 @@ inline QString runClient(const QString& program, const QStringList& args, const 
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The X client program of these tests (tests/xvfb_client): screenshots and typed keys.
+inline QString xvfbClientPath() {
+    return QStringLiteral(VELMO_BIN_DIR) + QStringLiteral("/velmo-xvfb-client");
+}
+
+// A screenshot of the whole display into `file`; false when none was written.
+inline bool grabDisplay(const QProcessEnvironment& env, const QString& file) {
+    bool ok = false;
+    runClient(xvfbClientPath(), {QStringLiteral("shot"), file}, env, &ok);
+    return ok;
+}
+
 // Copies the built program and the data files it needs at start into `dir`; false when one is missing.
 inline bool copyProgramInto(const QTemporaryDir& dir, const QString& binDir) {
     for (const char* f : {"velmo", kUiFileName, kIconsFileName, kToolbarFileName})

@@ -90,6 +90,9 @@ TEST(KeyMapControls, ListsTheFolderAndGuardsTheDefault) {
     EXPECT_FALSE(f.controls->deleteButton()->isEnabled());
     EXPECT_TRUE(f.controls->editButton()->isEnabled());
     EXPECT_EQ(f.controls->addButton()->text(), QStringLiteral("新增鍵盤對映"));
+    // No layout squeezes the choice below a usual name.
+    const QComboBox* combo = f.controls->combo();
+    EXPECT_GE(combo->minimumSizeHint().width(), combo->fontMetrics().horizontalAdvance("audit2-long1"));
 
     f.controls->setSelectedName("gone"); // a site naming a map without a file
     EXPECT_EQ(f.current(), "");

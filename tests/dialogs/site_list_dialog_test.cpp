@@ -124,6 +124,21 @@ TEST_F(SiteListDialogTest, EnablingFollowsTheSelection) {
     }
 }
 
+TEST_F(SiteListDialogTest, NoFolderIsAddedPastTheDepthTheReaderKeeps) {
+    std::string file, path = kFav;
+    for (size_t i = 0; i < kMaxTreeDepth; ++i) file += "dL\r\n", path += ";L";
+    test::writeRawFile(config.file("BBSFavorites"), file + "sBottom\th\r\n");
+    auto d = open();
+    SiteNode* deepest = node(*d, path);
+    ASSERT_NE(deepest, nullptr);
+    d->selectNode(deepest);
+    EXPECT_FALSE(d->button(102)->isEnabled());
+    d->selectNode(deepest->children[0].get()); // its site: the new folder would go beside it
+    EXPECT_FALSE(d->button(102)->isEnabled());
+    d->selectNode(deepest->parent);
+    EXPECT_TRUE(d->button(102)->isEnabled());
+}
+
 TEST_F(SiteListDialogTest, AddedSiteIsWrittenAndConnectsWithItsFolderPrefix) {
     auto d = open();
     d->selectNode(node(*d, kFav + ";Games"));

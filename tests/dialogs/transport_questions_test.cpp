@@ -3,9 +3,14 @@
 #include "tests/app/modal_driver.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -78,6 +83,46 @@ TEST(TransportQuestions, CertificateIsRefusedUnlessAccepted) {
         ASSERT_EQ(driver.seen.size(), 1u);
         EXPECT_TRUE(driver.seen[0].text.contains("ab12"));
     }
+}
+
+// A host writes the name, instruction and prompts of a keyboard-interactive log-in. Read as markup
+// they could draw a notice of the host's own, and a picture of /dev/zero never ends loading.
+TEST(TransportQuestions, HostTextIsShownAsItIsNeverAsMarkup) {
+    const std::string bold = "<b>Enter your program password</b>";
+    const std::string picture = "<img src='/dev/zero'>";
+    SshPromptQuestion q;
+    q.host = "h";
+    q.user = "bbs";
+    q.name = bold;
+    q.instruction = picture;
+    q.prompts = {{picture + "Code: ", true}};
+    std::vector<QString> shown;
+    ModalDriver driver({[&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (!l->text().contains('<')) continue;
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+            shown.push_back(l->text());
+        }
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    }});
+    askSshPrompts(q);
+    auto showsLiterally = [&](const std::string& text) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const QString& s) { return s.contains(QString::fromStdString(text)); });
+    };
+    EXPECT_TRUE(showsLiterally(bold));
+    EXPECT_TRUE(showsLiterally(picture));
+    EXPECT_TRUE(showsLiterally(picture + "Code: "));
+
+    WebSocketCertificateQuestion c{"ws.example.org", 443, bold, picture, "ab12", "self-signed\n"};
+    ModalDriver certificate({[&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(box->text().contains(QString::fromStdString(picture)));
+        box->reject();
+    }});
+    askCertificate(c);
 }
 
 } // namespace

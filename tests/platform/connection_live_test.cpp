@@ -86,8 +86,8 @@ TEST_F(LiveConnections, Ipv6LoopbackTypedInBrackets) {
     VELMO_SKIP_IF(test::noIpv6Loopback());
     serve(Script{false, {send("\xff\xfd\x1f"), send("six")}}, testhost::Loopback::Ipv6);
     const std::string typed = "telnet://[::1]:" + std::to_string(host.port()) + "/";
-    const HostPortText a = splitHostPort(splitScheme(typed).rest);
-    TermConnection* c = openConnection(list, a.host, a.host, a.port, "");
+    const KindAddress a = parseAddress(typed);
+    TermConnection* c = openConnection(list, a.address, a.address, a.port, "");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->state(), ConnectionState::Connecting) << "a numeric address is not looked up";
     ASSERT_TRUE(waitFor([&] { return line(*c, 0) == "six"; }, 5s));
@@ -126,9 +126,30 @@ TEST_F(LiveConnections, HostThatRefusesShowsTheFailure) {
     serve(refusing);
     TermConnection& c = openHost();
     ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 5s));
-    EXPECT_EQ(line(c, 0), utf8ToBig5("連線失敗!"));
+    EXPECT_EQ(line(c, 0), utf8ToBig5("連線失敗!  主機拒絕連線"));
     EXPECT_EQ(c.tabImage, kTabDisconnected);
     EXPECT_EQ(c.transport, nullptr);
+}
+
+// The ticks are the clock: the refusing host is tried again after two of them, then after four.
+TEST_F(LiveConnections, RefusingHostIsRetriedWithABackOff) {
+    Script refusing;
+    refusing.refuse = true;
+    serve(refusing);
+    TermConnection& c = openHost();
+    ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 5s));
+    EXPECT_EQ(c.retryInSeconds, 2u);
+    for (unsigned wait : {2u, 4u}) {
+        for (unsigned second = 1; second < wait; ++second) {
+            tick(list);
+            EXPECT_EQ(c.state(), ConnectionState::Disconnected) << wait << " " << second;
+        }
+        tick(list);
+        EXPECT_NE(c.state(), ConnectionState::Disconnected) << wait;
+        ASSERT_TRUE(waitFor([&] { return c.state() == ConnectionState::Disconnected; }, 5s));
+        EXPECT_EQ(c.retryInSeconds, 2 * wait);
+    }
+    EXPECT_EQ(line(c, 0), utf8ToBig5("連線失敗!  主機拒絕連線"));
 }
 
 TEST_F(LiveConnections, HostEndingTheConnection) {
@@ -193,7 +214,7 @@ TEST_F(LiveConnections, NameThatDoesNotResolve) {
     EXPECT_EQ(c->state(), ConnectionState::Resolving);
     c->settings.autoReconnect = 0;
     ASSERT_TRUE(waitFor([&] { return c->state() == ConnectionState::Disconnected; }, 30s));
-    EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!"));
+    EXPECT_EQ(line(*c, 0), utf8ToBig5("連線失敗!  找不到主機"));
     EXPECT_EQ(runningLookUps(), 0u);
 }
 

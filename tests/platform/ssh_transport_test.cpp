@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -161,7 +164,14 @@ TEST(SshTransport, FirstContactAsksWithKeyTypeAndFingerprintAndSavesOnlyWhenTold
     s.hostKeyAnswer = SshHostKeyAnswer::AcceptAndSave;
     ASSERT_EQ(s.connect(), 0);
     EXPECT_EQ(s.hostKeyQuestions.size(), 2u);
-    EXPECT_NE(readFile(s.ownKnownHosts()).find(s.front->keyBase64()), std::string::npos);
+    const std::string saved = readFile(s.ownKnownHosts());
+    EXPECT_NE(saved.find(s.front->keyBase64()), std::string::npos);
+    // One line per key, and the file is the user's alone (it tells where the user goes).
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1) << saved;
+    EXPECT_EQ(saved.back(), '\n');
+    struct stat st {};
+    ASSERT_EQ(::stat(s.ownKnownHosts().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     s.events = Recorder{};
     ASSERT_EQ(s.connect(), 0);
     EXPECT_EQ(s.hostKeyQuestions.size(), 2u);
@@ -377,6 +387,34 @@ TEST(SshTransport, ALargeStreamArrivesWholeInOrder) {
     ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s));
     EXPECT_EQ(events.data.size(), big.size());
     EXPECT_TRUE(events.data == big);
+}
+
+// A host that sends faster than the terminal takes: the inbox holds about its limit, not the stream,
+// even though the reader is never quite caught up.
+TEST(SshTransport, AFloodKeepsTheInboxNearItsLimit) {
+    const size_t total = 48u << 20;
+    testhost::Script sc;
+    sc.steps.push_back({testhost::StepKind::Send, std::string(total, 'x'), 0});
+    sc.steps.push_back({testhost::StepKind::Close, "", 0});
+    auto front = std::make_shared<SshFront>();
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4, front));
+    Recorder events;
+    SshParams p;
+    p.host = "127.0.0.1";
+    p.publicKey = false;
+    p.knownHosts = "/dev/null";
+    SshQuestions q;
+    q.hostKey = [](const SshHostKeyQuestion&, std::function<void(SshHostKeyAnswer)> a) {
+        a(SshHostKeyAnswer::AcceptOnce);
+    };
+    SshTransport transport(events, p, q);
+    size_t largest = 0;
+    events.afterChunk = [&] { largest = std::max(largest, transport.receiveBufferBytes()); };
+    transport.connect(loopback(host.port()));
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 60s));
+    EXPECT_EQ(events.data.size(), total);
+    EXPECT_LE(largest, 4 * SshTransport::kReceiveQueueLimit);
 }
 
 } // namespace

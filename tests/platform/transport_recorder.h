@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct TransportRecorder : TransportEvents {
     const uint8_t* firstChunk = nullptr;
     bool chunksInOneBuffer = true; // every chunk came in the transport's one receive buffer
     bool eventAfterClose = false;
+    std::function<void()> afterChunk; // a test's look at the transport between chunks
 
     size_t largestChunk() const {
         return chunkSizes.empty() ? 0 : *std::max_element(chunkSizes.begin(), chunkSizes.end());
@@ -41,6 +43,7 @@ struct TransportRecorder : TransportEvents {
         if (bytes != firstChunk) chunksInOneBuffer = false;
         chunkSizes.push_back(size);
         data.append(reinterpret_cast<const char*>(bytes), size);
+        if (afterChunk) afterChunk();
     }
     void onClosed(int error) override {
         if (!closed.empty()) eventAfterClose = true;

@@ -6,7 +6,10 @@
 #include "tools/testhost/test_host.h"
 #include "tools/testhost/websocket_front.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,37 @@ TEST(WebSocketTransport, ALargeFrameReachesTheOwnerInChunks) {
     EXPECT_LE(events.largestChunk(), 4096u);
 }
 
+// A host that sends faster than the terminal takes: the socket is read no faster than the owner takes,
+// every byte still arrives, and the end comes after them.
+TEST(WebSocketTransport, AFloodKeepsTheReceiveBufferNearItsLimit) {
+    const size_t total = 48u << 20;
+    testhost::Script sc;
+    sc.steps.push_back({testhost::StepKind::Send, std::string(total, 'x'), 0});
+    sc.steps.push_back({testhost::StepKind::Close, "", 0});
+    testhost::TestHost host;
+    ASSERT_TRUE(host.start(sc, 0, nullptr, nullptr, testhost::Loopback::Ipv4,
+                           std::make_shared<testhost::WebSocketFront>()));
+    Recorder events;
+    WebSocketParams p;
+    p.host = "127.0.0.1";
+    WebSocketTransport transport(events, p);
+    size_t largest = 0;
+    events.afterChunk = [&] { largest = std::max(largest, transport.receiveBufferBytes()); };
+    Endpoint e;
+    e.kind = TransportKind::WebSocket;
+    e.host = "127.0.0.1";
+    e.port = host.port();
+    transport.connect(e);
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 60s)) << events.data.size();
+    EXPECT_EQ(events.data.size(), total);
+    EXPECT_EQ(events.closed[0], 0) << transport.errorDetail();
+    EXPECT_FALSE(events.eventAfterClose);
+    // Once held back, what the socket had already read (one frame at most) still comes in; the string
+    // doubles as it grows.
+    EXPECT_LE(largest,
+              2 * (WebSocketTransport::kReceiveQueueLimit + WebSocketTransport::kMaxFrameSize + 64 * 1024));
+}
+
 // A wss:// host with a throwaway certificate, and the questions the transport asked about it.
 struct Asked {
     std::vector<WebSocketCertificateQuestion> questions;
@@ -268,6 +302,48 @@ TEST(WebSocketTransport, AnEntryOfTheHostAloneGrantsNoPort) {
     p.acceptedCertificates = {"127.0.0.1 " + s.front->fingerprint()};
     EXPECT_EQ(s.connect(p, asked.callbacks()), kErrorTlsCertificate);
     EXPECT_EQ(asked.questions.size(), 1u);
+}
+
+// A host that upgrades by hand and then announces one frame larger than the transport takes: Qt would
+// hold it whole before handing it on, so the stream ends with an error instead.
+TEST(WebSocketTransport, AFrameLargerThanTheLimitEndsTheStream) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint64 size = WebSocketTransport::kMaxFrameSize * 2;
+    QByteArray request;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+            request += peer->readAll();
+            if (!request.contains("\r\n\r\n") || peer->property("upgraded").toBool()) return;
+            peer->setProperty("upgraded", true);
+            const int at = request.indexOf("Sec-WebSocket-Key: ") + 19;
+            const QByteArray key = request.mid(at, request.indexOf("\r\n", at) - at);
+            const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                               QCryptographicHash::Sha1)
+                                          .toBase64();
+            peer->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Accept: " +
+                        accept + "\r\n\r\n");
+            QByteArray header("\x82\x7f", 2);
+            for (int i = 7; i >= 0; --i) header += static_cast<char>((size >> (8 * i)) & 0xff);
+            peer->write(header);
+            peer->write(QByteArray(static_cast<qsizetype>(size), 'x'));
+        });
+    });
+    Recorder events;
+    WebSocketParams p;
+    p.host = "127.0.0.1";
+    WebSocketTransport transport(events, p);
+    Endpoint e;
+    e.kind = TransportKind::WebSocket;
+    e.host = "127.0.0.1";
+    e.port = server.serverPort();
+    transport.connect(e);
+    ASSERT_TRUE(waitFor([&] { return !events.closed.empty(); }, 20s)) << events.data.size();
+    EXPECT_EQ(events.connected, std::vector<int>{0});
+    EXPECT_TRUE(events.data.empty()) << events.data.size();
+    EXPECT_EQ(events.closed[0], kErrorConnectionAborted) << transport.errorDetail();
 }
 
 } // namespace

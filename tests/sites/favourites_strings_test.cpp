@@ -76,6 +76,31 @@ TEST(FavouritesMenu, AddingWritesTheWholeFileWithTheSiteAtTheFolderEnd) {
     }
 }
 
+TEST(FavouritesMenu, AddingNeverRepeatsANameInItsFolder) {
+    struct Case {
+        const char* what;
+        bool inGames;
+        std::string line, expectedLine;
+    };
+    const std::string file = "dGames\r\nsMoon\th\r\ndMoon3\r\n\r\n\r\nsSun\th\r\nssun2\th\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"a site's name, case ignored", false, "sSUN\t192.0.2.9", "sSUN3\t192.0.2.9"},
+        {"a folder's name", true, "sMoon3\tx", "sMoon32\tx"},
+        {"a name used only in another folder", false, "sMoon\tx", "sMoon\tx"},
+        {"inside the folder, the top level's name is free", true, "sSun\tx", "sSun\tx"},
+        {"the next free number after the taken ones", true, "sMoon\tx", "sMoon2\tx"},
+    };
+    for (const Case& k : cases) {
+        const FavouritesMenu m = buildFavouritesMenu(file, kFixed);
+        int index = topLevelAddIndex(m);
+        if (k.inGames) index = m.top.children[0].children[3].index;
+        ASSERT_EQ(m.strings[index][0], 'a') << k.what;
+        const std::string out = favouritesFileWithAdded(m, index, k.line);
+        EXPECT_NE(out.find(k.expectedLine + "\r\n"), std::string::npos) << k.what << ": " << out;
+        EXPECT_EQ(out.size(), file.size() + k.expectedLine.size() + 2) << k.what;
+    }
+}
+
 TEST(FavouritesMenu, FixedItemsSurviveAMissingFile) {
     const FavouritesMenu m = buildFavouritesMenu(std::nullopt, kFixed);
     EXPECT_EQ(shape(m.top, m), "Add here\tCtrl+Shift+D,Open all,Edit,Home");
@@ -106,6 +131,22 @@ TEST(FavouritesMenu, IdsNeverPassTheirRange) {
     // The lines left out of the menu stay in the file.
     EXPECT_EQ(favouritesFileWithAdded(m, topLevelAddIndex(m), "sNew\th").size(),
               file.size() + 3000 * 2 + 2 + 8);
+}
+
+TEST(FavouritesMenu, FoldersBeyondTheTreesDepthStayOutOfTheMenu) {
+    std::string file;
+    for (int i = 0; i < 100000; ++i) file += "dF\r\nsS" + std::to_string(i) + "\th\r\n";
+    for (int i = 0; i < 100000; ++i) file += "\r\n";
+    file += "sAfter\th\r\n\r\n";
+    const FavouritesMenu m = buildFavouritesMenu(file, kFixed);
+    size_t depth = 1;
+    const FavouritesMenuNode* n = &m.top.children[0];
+    while (n->children.size() > 1 && n->children[1].kind == Kind::Folder) n = &n->children[1], ++depth;
+    EXPECT_EQ(depth, kMaxTreeDepth);
+    EXPECT_EQ(m.strings[n->children[0].index], "sS" + std::to_string(kMaxTreeDepth - 1) + "\th");
+    EXPECT_EQ(m.strings[m.top.children[1].index], "sAfter\th") << "the top list goes on after them";
+    // Adding keeps the lines the menu left out.
+    EXPECT_EQ(favouritesFileWithAdded(m, topLevelAddIndex(m), "sNew\th").size(), file.size() + 8);
 }
 
 } // namespace

@@ -62,5 +62,36 @@ TEST(WholeFileRead, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(result.get());
 }
 
+// Settings files are the user's alone, also where an earlier version left them readable; a document
+// keeps the permission it has, and a new one gets the mode asked for.
+TEST(AtomicWrite, SettingsAreOwnerOnlyAndDocumentsKeepTheirPermission) {
+    struct Case {
+        const char* name;
+        mode_t before; // 0: no file yet
+        unsigned mode;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"new setting", 0, 0600, 0600},
+        {"setting left readable", 0644, 0600, 0600},
+        {"new document", 0, 0644, 0644},
+        {"document the user shared", 0664, 0644, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.file("f");
+        if (c.before) {
+            ASSERT_TRUE(writeFileAtomically(path, "old", 0644));
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        }
+        ASSERT_TRUE(c.mode == 0600 ? writeFileAtomically(path, "new")
+                                   : writeFileAtomically(path, "new", c.mode));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+    }
+}
+
 } // namespace
 } // namespace velmo

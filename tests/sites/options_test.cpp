@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmo {
@@ -82,12 +83,12 @@ TEST(OptionsFile, StartingWithoutAFileWritesTheResetValues) {
     const std::string path = dir.file("Config");
     AppOptions o;
     o.windowLocked = true;
-    loadOptions(o, path);
+    EXPECT_EQ(loadOptions(o, path), OptionsLoad::Created);
     EXPECT_FALSE(o.windowLocked);
     EXPECT_EQ(test::readRawFile(path), readHexFixture("options_reset.hex"));
 
     AppOptions again;
-    loadOptions(again, path);
+    EXPECT_EQ(loadOptions(again, path), OptionsLoad::Read);
     EXPECT_EQ(optionsFileBytes(again), optionsFileBytes(o));
     EXPECT_EQ(again.linkTypes.mailRow, 7);
     EXPECT_EQ(again.rebarBands[0].id, -1);
@@ -249,6 +250,54 @@ TEST(OptionsFile, AFileThatEndsEarlyLeavesTheRestInitial) {
         EXPECT_EQ(o.backgroundBrightness, c.brightness) << c.length;
         EXPECT_EQ(o.toolbarLayout.buttons.size(), c.buttons) << c.length;
         EXPECT_EQ(o.linkTypes.rows.size(), c.rows) << c.length;
+    }
+}
+
+// At start a short file keeps what it holds and takes reset values for the rest, so the screen colours
+// and the toolbar are never zeros; the file itself is left for the save at exit.
+TEST(OptionsFile, LoadingAShortFileTakesResetValuesForWhatIsMissing) {
+    const AppOptions unusual = unusualRecord();
+    const AppOptions reset = resetRecord();
+    const std::string whole = optionsFileBytes(unusual);
+    struct Cut {
+        size_t length;
+        bool fixedStart, colours, defaultSite, toolbar; // read from the file, else reset
+        OptionsLoad result;
+    };
+    const Cut cuts[] = {
+        {0, false, false, false, false, OptionsLoad::Damaged},
+        {30, true, false, false, false, OptionsLoad::Damaged},  // in historyLimit
+        {190, true, false, false, false, OptionsLoad::Damaged}, // before colour 3
+        {324, true, true, false, false, OptionsLoad::Damaged},
+        {kTailOffset + 2, true, true, true, false, OptionsLoad::Damaged},
+        {whole.size() - 1, true, true, true, true, OptionsLoad::Damaged},
+        {whole.size(), true, true, true, true, OptionsLoad::Read},
+    };
+    for (const Cut& c : cuts) {
+        ScratchDir dir;
+        const std::string path = dir.file("Config");
+        const std::string bytes = whole.substr(0, c.length);
+        test::writeRawFile(path, bytes);
+        AppOptions o;
+        o.windowLocked = true;
+        EXPECT_EQ(loadOptions(o, path), c.result) << c.length;
+        EXPECT_FALSE(o.windowLocked);
+        EXPECT_EQ(test::readRawFile(path), bytes) << c.length;
+        const AppOptions& start = c.fixedStart ? unusual : reset;
+        EXPECT_EQ(o.allowMultipleInstances, start.allowMultipleInstances) << c.length;
+        EXPECT_EQ(o.historyLimit, c.length >= 32 ? unusual.historyLimit : reset.historyLimit) << c.length;
+        const AppOptions& colours = c.colours ? unusual : reset;
+        EXPECT_TRUE(
+            std::equal(std::begin(o.colorTable), std::end(o.colorTable), std::begin(colours.colorTable)))
+            << c.length;
+        EXPECT_EQ(o.defaultSite.columns, (c.defaultSite ? unusual : reset).defaultSite.columns) << c.length;
+        EXPECT_EQ(o.toolbarLayout.buttons, (c.toolbar ? unusual : reset).toolbarLayout.buttons) << c.length;
+        if (c.length == 0) {
+            EXPECT_EQ(optionsFileBytes(o), readHexFixture("options_reset.hex"));
+        }
+        if (c.result == OptionsLoad::Read) {
+            EXPECT_EQ(optionsFileBytes(o), whole);
+        }
     }
 }
 

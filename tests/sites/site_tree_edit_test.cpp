@@ -1,8 +1,11 @@
 #include "sites/site_tree_edit.h"
 
+#include "sites/site_extras.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmo {
 namespace {
@@ -127,6 +130,27 @@ TEST_F(Edit, MovesTakeTheFilesAlong) {
     EXPECT_EQ(names(list), "Games2,Games");
 }
 
+TEST_F(Edit, CopiesAndMovesNeverNestPastTheDepthTheReaderKeeps) {
+    SiteNode* deep = &fav;
+    for (size_t i = 1; i < kMaxTreeDepth; ++i)
+        deep = &addChild(*deep, SiteNodeKind::Folder, "L" + std::to_string(i));
+    ASSERT_EQ(folderDepth(*deep), kMaxTreeDepth - 1);
+    SiteNode& one = addChild(list, SiteNodeKind::Folder, "One");
+    site(one, "Moon", "moon settings");
+    SiteNode& two = addChild(list, SiteNodeKind::Folder, "Two");
+    addChild(two, SiteNodeKind::Folder, "Inner");
+    EXPECT_EQ(copyNodeWithFiles(two, *deep, 0, config.path), nullptr);
+    EXPECT_EQ(moveNodeWithFiles(two, *deep, 0, config.path), nullptr);
+    EXPECT_EQ(two.parent, &list) << "refused: nothing moved";
+    EXPECT_TRUE(deep->children.empty());
+    SiteNode* copy = copyNodeWithFiles(one, *deep, 0, config.path);
+    ASSERT_NE(copy, nullptr) << "a folder of sites fits at the limit";
+    EXPECT_EQ(folderDepth(*copy), kMaxTreeDepth);
+    EXPECT_EQ(contents(*copy->children[0]), "moon settings");
+    EXPECT_FALSE(fitsUnder(one, *copy));
+    EXPECT_TRUE(fitsUnder(*copy->children[0], *copy)) << "a site adds no folder";
+}
+
 TEST_F(Edit, RenamingAFolderMovesTheFilesBelowIt) {
     SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
     SiteNode& moon = site(games, "Moon", "moon settings");
@@ -153,6 +177,43 @@ TEST_F(Edit, DeletingAFolderDeletesTheFilesOfNestedSites) {
     EXPECT_EQ(names(fav), "Keep");
     deleteNodeWithFiles(keep, false, config.path);
     EXPECT_TRUE(fav.children.empty());
+}
+
+// Older files may hold two entries of one name in a folder (or two folders of one name); both name one
+// settings file.
+TEST_F(Edit, AFileAnotherSiteStillNamesIsNeverRemoved) {
+    struct Case {
+        const char* what;
+        bool twinFolders; // the other entry lies in a second folder of the same name
+        bool keepsACopy;  // the changed site still has the settings afterwards
+        std::function<void(SiteNode& changed)> change;
+    };
+    const std::vector<Case> cases = {
+        {"delete", false, false, [&](SiteNode& n) { deleteNodeWithFiles(n, true, config.path); }},
+        {"move", false, true,
+         [&](SiteNode& n) { ASSERT_NE(moveNodeWithFiles(n, list, 0, config.path), nullptr); }},
+        {"rename", false, true, [&](SiteNode& n) { renameNodeWithFiles(n, "Sun\thost", config.path); }},
+        {"delete the folder", true, false,
+         [&](SiteNode& n) { deleteNodeWithFiles(*n.parent, true, config.path); }},
+        {"move the folder", true, true,
+         [&](SiteNode& n) { ASSERT_NE(moveNodeWithFiles(*n.parent, home, 0, config.path), nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SiteNode& games = addChild(fav, SiteNodeKind::Folder, "Games");
+        SiteNode& changed = site(games, "Moon", "shared settings");
+        test::writeRawFile(siteExtrasPath(fileOf(changed)), "encoding=Big5\n");
+        SiteNode& kept = site(k.twinFolders ? addChild(fav, SiteNodeKind::Folder, "Games") : games, "Moon");
+        ASSERT_EQ(fileOf(kept), fileOf(changed)) << k.what;
+        k.change(changed);
+        EXPECT_EQ(contents(kept), "shared settings") << k.what;
+        EXPECT_EQ(test::readRawFile(siteExtrasPath(fileOf(kept))), "encoding=Big5\n") << k.what;
+        if (k.keepsACopy) {
+            EXPECT_EQ(contents(changed), "shared settings") << k.what;
+        }
+        fav.children.clear();
+        list.children.clear();
+        home.children.clear();
+    }
 }
 
 TEST_F(Edit, TheSideFileTravelsWithTheSettingsFile) {

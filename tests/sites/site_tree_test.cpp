@@ -1,6 +1,7 @@
 #include "sites/site_tree.h"
 
 #include "common/big5_codec.h"
+#include "term/endpoint.h"
 #include "tests/sites/sites_fixture.h"
 
 #include <gtest/gtest.h>
@@ -103,20 +104,51 @@ TEST(TreeFile, WritingKeepsEveryLineReadable) {
 }
 
 TEST(TreeFile, DeepNestingNeedsNoDeepStack) {
-    // Deep enough that a recursive read, write or destructor runs out of stack.
-    std::string bytes;
-    for (int i = 0; i < 1000000; ++i) bytes += "d\r\n";
-    bytes += "sBottom\r\n";
-    const auto rootOwner = parsedRoot(bytes);
-    const SiteNode& root = *rootOwner;
-    const SiteNode* n = &root;
-    int depth = 0;
-    while (!n->children.empty()) n = n->children[0].get(), ++depth;
-    EXPECT_EQ(depth, 1000001);
-    EXPECT_EQ(n->text, "Bottom");
-    std::string written = formatTreeText(root);
-    EXPECT_EQ(written.size(), bytes.size() + 1000001 * 2);
-    EXPECT_EQ(treePath(*n).size(), kFavouritesRootText.size() + 1000001 + 6);
+    // Deep enough that a recursive write, path or destructor runs out of stack (the reader never builds
+    // such a tree, but the edits could).
+    auto root = std::make_unique<SiteNode>(SiteNodeKind::Folder, std::string(kFavouritesRootText));
+    SiteNode* n = root.get();
+    for (int i = 0; i < 1000000; ++i) n = &addChild(*n, SiteNodeKind::Folder, "d");
+    n = &addChild(*n, SiteNodeKind::Site, "Bottom");
+    EXPECT_EQ(formatTreeText(*root).size(), 1000000 * 6 + 9 + 2); // "dd" and its end, the site, the end
+    EXPECT_EQ(treePath(*n).size(), kFavouritesRootText.size() + 1000000 * 2 + 7);
+}
+
+TEST(TreeFile, ReadingLeavesOutFoldersBeyondTheDepthLimit) {
+    struct Case {
+        const char* what;
+        size_t levels;
+        bool closed; // every folder ends with its empty line
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", kMaxTreeDepth, true},
+        {"one past it", kMaxTreeDepth + 1, true},
+        {"hostile", 100000, true},
+        {"hostile, never closed", 100000, false},
+    };
+    for (const Case& k : cases) {
+        std::string bytes = "sFirst\th\r\n";
+        for (size_t i = 1; i <= k.levels; ++i)
+            bytes += "dF" + std::to_string(i) + "\r\nsAt" + std::to_string(i) + "\th\r\n";
+        if (k.closed)
+            for (size_t i = 0; i < k.levels; ++i) bytes += "\r\n";
+        bytes += "sLast\th\r\n\r\n";
+        const auto root = parsedRoot(bytes);
+        ASSERT_GE(root->children.size(), 2u) << k.what;
+        size_t depth = 1;
+        const SiteNode* n = root->children[1].get();
+        while (n->children.back()->kind == SiteNodeKind::Folder) n = n->children.back().get(), ++depth;
+        const size_t kept = std::min(k.levels, kMaxTreeDepth);
+        EXPECT_EQ(depth, kept) << k.what;
+        ASSERT_EQ(n->children.size(), 1u) << k.what;
+        EXPECT_EQ(n->children[0]->text, "At" + std::to_string(kept) + "\th") << k.what;
+        EXPECT_EQ(root->children.front()->text, "First\th") << k.what;
+        EXPECT_EQ(root->children.back()->text, k.closed ? "Last\th" : "F1")
+            << k.what << ": the top list goes on";
+        // What is kept reads back the same.
+        const std::string written = formatTreeText(*root);
+        EXPECT_EQ(formatTreeText(*parsedRoot(written)), written) << k.what;
+    }
 }
 
 TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
@@ -147,6 +179,24 @@ TEST(TreeFile, FilesOfTheThreeRootsRoundTrip) {
 
     SiteNode orphan;
     EXPECT_FALSE(writeTreeFile(orphan, config.file("missing/BBSFavorites")));
+}
+
+TEST(TreeFile, AFileTheReaderWouldRefuseIsNotWritten) {
+    ScratchDir config;
+    const std::string path = config.file("BBSFavorites");
+    test::writeRawFile(path, fixture("tree_favourites"));
+    SiteNode root(SiteNodeKind::Folder, std::string(kFavouritesRootText));
+    const std::string name(kMaxTreeLineBytes - 1, 'n');
+    const size_t lineBytes = 1 + name.size() + 2;
+    for (size_t i = 0; i <= kMaxTreeFileBytes / lineBytes; ++i) addChild(root, SiteNodeKind::Site, name);
+    ASSERT_GT(formatTreeText(root).size(), kMaxTreeFileBytes);
+    EXPECT_FALSE(writeTreeFile(root, path));
+    EXPECT_EQ(test::readRawFile(path), fixture("tree_favourites")) << "the old file stays";
+    while (formatTreeText(root).size() > kMaxTreeFileBytes) root.children.pop_back();
+    EXPECT_TRUE(writeTreeFile(root, path));
+    SiteNode again;
+    readTreeFile(again, path);
+    EXPECT_EQ(again.children.size(), root.children.size()) << "what is written reads back";
 }
 
 TEST(TreePaths, PathsAndSiteFiles) {
@@ -221,30 +271,11 @@ TEST(TreePaths, RandomNamesNeverLeaveTheFolder) {
     }
 }
 
-TEST(SiteText, NamesAddressesAndPorts) {
+TEST(SiteText, NamesAndAddresses) {
     EXPECT_EQ(siteNameOf("Moon\t192.0.2.7"), "Moon");
     EXPECT_EQ(siteAddressOf("Moon\t192.0.2.7"), "192.0.2.7");
     EXPECT_EQ(siteNameOf("Moon"), "Moon");
     EXPECT_EQ(siteAddressOf("Moon"), "");
-
-    struct Case {
-        std::string address, host, port;
-    };
-    const Case cases[] = {
-        {"192.0.2.7", "192.0.2.7", "23"},
-        {"127.0.0.1:3000", "127.0.0.1", "3000"},
-        {"::1:3000", "::1", "3000"}, // the last ":" splits
-        {"host:", "host", ""},
-        {"", "", "23"},
-    };
-    for (const Case& c : cases) {
-        HostPort hp = splitAddress(c.address);
-        EXPECT_EQ(hp.host, c.host) << c.address;
-        EXPECT_EQ(hp.port, c.port) << c.address;
-    }
-    EXPECT_EQ(makeSiteText("Moon", "192.0.2.7", "23"), "Moon\t192.0.2.7");
-    EXPECT_EQ(makeSiteText("Local", "127.0.0.1", "3000"), "Local\t127.0.0.1:3000");
-    EXPECT_EQ(makeSiteText("Local", "127.0.0.1", ""), "Local\t127.0.0.1");
 }
 
 TEST(SiteTreeModel, AddTakeAndImages) {
@@ -302,7 +333,7 @@ TEST(InstalledSiteList, ReadsBackAsItIsInstalled) {
         for (const auto& site : folder->children) {
             ASSERT_EQ(site->kind, SiteNodeKind::Site);
             EXPECT_FALSE(siteNameOf(site->text).empty()) << site->text;
-            EXPECT_FALSE(splitAddress(siteAddressOf(site->text)).host.empty()) << site->text;
+            EXPECT_FALSE(parseAddress(siteAddressOf(site->text)).address.empty()) << site->text;
             EXPECT_EQ(big5ToUtf8(site->text).find("\xef\xbf\xbd"), std::string::npos) << "not Big5";
             EXPECT_FALSE(siteFilePath(*site, "/cfg/").empty());
             ++sites;

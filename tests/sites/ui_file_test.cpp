@@ -135,14 +135,26 @@ TEST(UiFile, RandomBytesNeverCrash) {
     }
 }
 
-TEST(UiFile, DeepNestingIsReadWithoutRecursion) {
-    std::string bytes = bytesOf({0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00});
-    const int depth = 200000;
-    for (int i = 0; i < depth; ++i) bytes += bytesOf({0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
-    UiDefinition ui;
-    parseUiFile(bytes, ui);
-    EXPECT_EQ(ui.records.size(), static_cast<size_t>(depth));
-    EXPECT_FALSE(ui.complete);
+TEST(UiFile, PopupsBeyondTheDepthLimitAreReadPastAndLeftOut) {
+    for (size_t levels : {kMaxMenuDepth - 1, kMaxMenuDepth, kMaxMenuDepth + 1, size_t{200000}}) {
+        // Root: two top-level records, a chain of popups with one child each and, after it, an item.
+        std::string bytes = bytesOf({0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00});
+        for (size_t i = 0; i < levels; ++i) bytes += bytesOf({0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+        const std::string item = bytesOf({0x01, 0x03, 0x80, 0x00, 0x00, 0x02, 0x00, 'y', 0x00});
+        bytes += item + bytesOf({0x01, 0x04, 0x80, 0x00, 0x00, 0x02, 0x00, 'z', 0x00});
+        UiDefinition ui;
+        ASSERT_TRUE(parseUiFile(bytes, ui));
+        EXPECT_TRUE(ui.complete) << levels;
+        const size_t kept = std::min(levels, kMaxMenuDepth) + (levels < kMaxMenuDepth ? 1 : 0) + 1;
+        ASSERT_EQ(ui.records.size(), kept) << levels;
+        EXPECT_EQ(ui.records.back().text, "z") << levels << ": the record after the deep part";
+        EXPECT_EQ(ui.records.back().parent, -1);
+        // Written back, the kept records read the same.
+        UiDefinition again;
+        ASSERT_TRUE(parseUiFile(uiFileBytes(ui), again));
+        EXPECT_EQ(uiFileBytes(again), uiFileBytes(ui)) << levels;
+        EXPECT_EQ(again.records.size(), kept) << levels;
+    }
 }
 
 TEST(UiFile, MnemonicAndTabHelpers) {

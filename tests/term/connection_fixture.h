@@ -108,8 +108,9 @@ struct ConnectionFixture : ::testing::Test {
     void ticks(int n) {
         for (int i = 0; i < n; ++i) tick(list);
     }
-    std::string topLine(const TermConnection& c) const {
-        LineRef l = c.screen.line(c.screen.firstScreenLine);
+    std::string topLine(const TermConnection& c) const { return lineText(c, c.screen.firstScreenLine); }
+    std::string lineText(const TermConnection& c, int index) const {
+        LineRef l = c.screen.line(index);
         std::string s(reinterpret_cast<const char*>(l.chars()), static_cast<size_t>(c.screen.columns));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }

@@ -166,14 +166,16 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         std::string address, port;
         bool online;
         std::function<void(test::FakeNetwork&)> then;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"name does not resolve", "no.such.host", "23", true, [](auto& n) { n.answer(kErrorLookupFailed); }},
+        {"name does not resolve", "no.such.host", "23", true, [](auto& n) { n.answer(kErrorLookupFailed); },
+         "  找不到主機"},
         {"connection refused", "127.0.0.1", "23", true,
-         [](auto& n) { n.last()->connected(kErrorConnectionRefused); }},
-        {"offline", "127.0.0.1", "23", false, [](auto&) {}},
-        {"port is not a number", "127.0.0.1", "2x3", true, [](auto&) {}},
-        {"port out of range", "127.0.0.1", "65536", true, [](auto&) {}},
+         [](auto& n) { n.last()->connected(kErrorConnectionRefused); }, "  主機拒絕連線"},
+        {"offline", "127.0.0.1", "23", false, [](auto&) {}, "  沒有網路連線"},
+        {"port is not a number", "127.0.0.1", "2x3", true, [](auto&) {}, ""},
+        {"port out of range", "127.0.0.1", "65536", true, [](auto&) {}, ""},
     };
     for (const Case& k : cases) {
         net.isOnline = k.online;
@@ -181,7 +183,7 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
         TermConnection& c = open(k.address, k.port, k.what);
         k.then(net);
         EXPECT_EQ(c.state(), ConnectionState::Disconnected) << k.what;
-        EXPECT_EQ(topLine(c), kFailed) << k.what;
+        EXPECT_EQ(topLine(c), kFailed + utf8ToBig5(k.reason)) << k.what;
         EXPECT_EQ(c.tabImage, kTabDisconnected) << k.what;
         EXPECT_GT(frame.invalidateAllCount, repaints) << k.what; // it is the current tab
         EXPECT_TRUE(net.transports.empty()) << k.what;
@@ -190,16 +192,22 @@ TEST_F(Opening, FailuresShowTheMessageOnTheTopLine) {
     }
 }
 
-// SSH and WebSocket failures say what went wrong after the message; socket failures read as telnet's.
-TEST_F(Opening, SecureKindFailuresSayWhyAfterTheMessage) {
+// Every kind's failures say what went wrong after the message.
+TEST_F(Opening, FailuresSayWhyAfterTheMessage) {
     const std::pair<int, const char*> cases[] = {
+        {kErrorConnectionRefused, "主機拒絕連線"},
+        {kErrorLookupFailed, "找不到主機"},
+        {kErrorTimedOut, "連線逾時"},
+        {kErrorNetworkUnreachable, "網路無法連通"},
+        {kErrorHostUnreachable, "無法連到主機"},
+        {kErrorConnectionReset, "連線被重設"},
         {kErrorSshHostKeyChanged, "主機金鑰已變更，拒絕連線！"},
         {kErrorSshAuthFailed, "登入失敗"},
         {kErrorSshHostKeyRejected, "未接受主機金鑰"},
         {kErrorSshProtocol, "SSH 協定錯誤"},
         {kErrorTlsCertificate, "憑證無法驗證"},
         {kErrorWebSocketHandshake, "WebSocket 交握失敗"},
-        {kErrorConnectionRefused, ""},
+        {kErrorInvalidArgument, ""}, // nothing better to say than the message
     };
     for (const auto& [error, reason] : cases) {
         TermConnection& c = open("127.0.0.1", "22", "site " + std::to_string(error));
@@ -443,21 +451,75 @@ TEST_F(Reconnecting, WaitsWhileThePasswordDialogIsOpen) {
     }
 }
 
-TEST_F(Reconnecting, RefusingHostIsRetriedAfterEveryDelay) {
-    options.defaultSite.reconnectDelaySeconds = 2;
-    TermConnection& c = open("127.0.0.1");
-    net.last()->connected(kErrorConnectionRefused);
-    int attempts = 0;
-    for (int second = 1; second <= 9; ++second) {
-        ticks(1);
-        if (c.state() == ConnectionState::Connecting) {
-            ++attempts;
-            EXPECT_EQ(second % 3, 0) << second;
+// A host that refuses is tried again after 2, 4, 8 ... 60 seconds, the failure line written once.
+TEST_F(Reconnecting, RefusingHostIsRetriedWithABackOff) {
+    for (int delay : {0, 5}) {
+        SCOPED_TRACE(delay);
+        options.defaultSite.reconnectDelaySeconds = delay;
+        TermConnection& c = open("127.0.0.1");
+        net.last()->connected(kErrorConnectionRefused);
+        EXPECT_EQ(c.retryInSeconds, static_cast<unsigned>(std::max(2, delay + 1)));
+        std::vector<int> tries;
+        for (int second = 1; second <= 250; ++second) {
+            ticks(1);
+            if (c.state() != ConnectionState::Connecting) continue;
+            tries.push_back(second);
             net.last()->connected(kErrorConnectionRefused);
         }
+        // The waits: 2, 4, 8, 16, 32, 60, 60 ..., never shorter than the site's delay + 1.
+        const std::vector<int> expected = delay == 0 ? std::vector<int>{2, 6, 14, 30, 62, 122, 182, 242}
+                                                     : std::vector<int>{6, 12, 20, 36, 68, 128, 188, 248};
+        EXPECT_EQ(tries, expected);
+        EXPECT_TRUE(net.transports.empty()); // every failed attempt let go of its socket
+        EXPECT_EQ(topLine(c), kFailed + utf8ToBig5("  主機拒絕連線"));
+        for (int above = 1; above <= c.screen.rows; ++above) // no page per try in the scroll-back
+            EXPECT_EQ(lineText(c, c.screen.firstScreenLine - above), "") << above;
+        destroyAllConnections(list);
     }
-    EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(net.transports.size(), 0u); // every failed attempt let go of its socket
+}
+
+TEST_F(Reconnecting, DisconnectEndsTheWaitingAndReconnectGoesAtOnce) {
+    TermConnection& c = open("127.0.0.1");
+    net.last()->connected(kErrorConnectionRefused);
+    ticks(1);
+    disconnectCurrent(list); // while it waits
+    EXPECT_EQ(c.retryInSeconds, 0u);
+    ticks(120);
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
+    EXPECT_EQ(net.transportsMade, 1);
+
+    reconnect(list, c); // Enter on the tab, or the command: at once, with the site's settings again
+    EXPECT_EQ(c.state(), ConnectionState::Connecting);
+    EXPECT_EQ(c.settings.autoReconnect, 1);
+    net.last()->connected(kErrorConnectionRefused);
+    ticks(2);
+    ASSERT_EQ(c.state(), ConnectionState::Connecting);
+    disconnectCurrent(list); // during a retry's attempt: it ends, the tab stays
+    EXPECT_EQ(c.state(), ConnectionState::Disconnected);
+    EXPECT_EQ(findLive(list, &c), &c);
+    EXPECT_TRUE(net.transports.empty());
+    ticks(120);
+    EXPECT_EQ(net.transportsMade, 3);
+}
+
+// A refused or changed key, a refused certificate and a failed log-in fail the same way every time:
+// the tab says why and waits for the user.
+TEST_F(Reconnecting, FailuresOnlyTheUserCanMendEndTheReconnecting) {
+    for (int error :
+         {kErrorSshHostKeyRejected, kErrorSshHostKeyChanged, kErrorTlsCertificate, kErrorSshAuthFailed}) {
+        SCOPED_TRACE(error);
+        TermConnection& c = open("127.0.0.1");
+        net.last()->connected(error);
+        EXPECT_EQ(c.retryInSeconds, 0u);
+        EXPECT_EQ(c.lastConnectError, error);
+        const int made = net.transportsMade;
+        ticks(120);
+        EXPECT_EQ(net.transportsMade, made);
+        EXPECT_EQ(c.state(), ConnectionState::Disconnected);
+        reconnect(list, c); // the user's own try
+        EXPECT_EQ(net.transportsMade, made + 1);
+        destroyAllConnections(list);
+    }
 }
 
 TEST_F(Reconnecting, KeepsTheOldScreenInTheScrollBack) {

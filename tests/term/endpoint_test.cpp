@@ -5,7 +5,7 @@
 namespace velmo {
 namespace {
 
-TEST(Endpoint, AddressTextSplitsIntoKindHostAndPort) {
+TEST(Endpoint, TelnetAddressTextSplitsIntoHostAndPort) {
     struct Case {
         const char* text;
         bool scheme;
@@ -15,7 +15,16 @@ TEST(Endpoint, AddressTextSplitsIntoKindHostAndPort) {
     const Case cases[] = {
         {"bbs.example.org", false, "bbs.example.org", "23"},
         {"telnet://host:222/", true, "host", "222"},
+        {"bbs:host", true, "host", "23"},
+        {"TELNET:///host", true, "host", "23"},
+        {"BbS://host", true, "host", "23"},
         {"host 222", false, "host", "222"},
+        {"host:23 x", false, "host", "23 x"}, // the first ":" wins over a later space
+        {" host", false, "", "host"},
+        {"telnetx:host", false, "telnetx", "host"},
+        {"\"host\"", false, "\"host\"", "23"}, // quotes stay
+        {"telnet:", true, "", "23"},
+        {"", false, "", "23"},
         {"[::1]:2323", false, "::1", "2323"},
         {"[::1]", false, "::1", "23"},
         {"[::1] 2323", false, "::1", "2323"},
@@ -29,12 +38,11 @@ TEST(Endpoint, AddressTextSplitsIntoKindHostAndPort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const SchemeSplit s = splitScheme(c.text);
-        EXPECT_EQ(s.hadScheme, c.scheme);
-        EXPECT_EQ(s.kind, TransportKind::Telnet);
-        const HostPortText a = splitHostPort(s.rest);
-        EXPECT_EQ(a.host, c.host);
-        EXPECT_EQ(a.port, c.port);
+        const KindAddress k = parseAddress(c.text);
+        EXPECT_EQ(k.hadScheme, c.scheme);
+        EXPECT_EQ(k.kind, TransportKind::Telnet);
+        EXPECT_EQ(k.address, c.host);
+        EXPECT_EQ(k.port, c.port);
     }
 }
 
@@ -68,37 +76,13 @@ TEST(Endpoint, MadeFromTheConnectionsAddressAndPort) {
     }
 }
 
-TEST(Endpoint, AddressTextSplitsBackIntoTheSameHostAndPort) {
-    struct Case {
-        const char* host;
-        const char* port;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"bbs.example.org", "23", "bbs.example.org"},
-        {"bbs.example.org", "3000", "bbs.example.org:3000"},
-        {"::1", "23", "[::1]"},
-        {"::1", "2323", "[::1]:2323"},
-        {"[::1]", "2323", "[::1]:2323"}, // already bracketed
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::string text = addressText(c.host, c.port);
-        EXPECT_EQ(text, c.text);
-        const HostPortText back = splitHostPort(text);
-        EXPECT_EQ(makeEndpoint(TransportKind::Telnet, back.host, back.port)->host,
-                  makeEndpoint(TransportKind::Telnet, c.host, c.port)->host);
-        EXPECT_EQ(back.port, c.port);
-    }
-}
-
 TEST(Endpoint, SshAndWebSocketAddressesRoundTripThroughTheConnectionsForm) {
     struct Case {
         const char* typed;
         TransportKind kind;
         const char* address; // as the connection keeps it
         const char* port;
-        const char* shown; // kindAddressText: what history, ExitLog and the address bar keep
+        const char* shown; // formatAddress: what history, ExitLog and the address bar keep
         const char* host;  // of the endpoint
         const char* user;
         const char* path;
@@ -126,13 +110,13 @@ TEST(Endpoint, SshAndWebSocketAddressesRoundTripThroughTheConnectionsForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const KindAddress k = parseKindAddress(c.typed);
+        const KindAddress k = parseAddress(c.typed);
         EXPECT_EQ(k.kind, c.kind);
         EXPECT_EQ(k.address, c.address);
         EXPECT_EQ(k.port, c.port);
-        const std::string shown = kindAddressText(k.kind, k.address, k.port);
+        const std::string shown = formatAddress(k.kind, k.address, k.port);
         EXPECT_EQ(shown, c.shown);
-        const KindAddress again = parseKindAddress(shown);
+        const KindAddress again = parseAddress(shown);
         EXPECT_EQ(again.kind, k.kind);
         EXPECT_EQ(again.address, k.address);
         EXPECT_EQ(again.port, k.port);

@@ -41,11 +41,19 @@ TEST(ExitLog, ReadsRecordsUntilAnEmptyOneOrTheEnd) {
     EXPECT_EQ(r[1].address, "host");
     EXPECT_EQ(r[1].port, "222");
     EXPECT_EQ(r[1].settingsPath, "/p;Two");
-    // The path is after the last TAB, the port after the last ":" of what is left.
+    // The path is after the last TAB; what is left is read as a typed address, split at its first ":".
     EXPECT_EQ(r[2].name, "A:b");
-    EXPECT_EQ(r[2].address, "c:d");
-    EXPECT_EQ(r[2].port, "99\te");
+    EXPECT_EQ(r[2].address, "c");
+    EXPECT_EQ(r[2].port, "d:99\te");
     EXPECT_EQ(r[2].settingsPath, "f");
+}
+
+TEST(ExitLog, ReopensAtMostItsLimitOfTabs) {
+    std::string bytes;
+    for (size_t i = 0; i < kMaxExitLogRecords + 50; ++i) bytes += counted("sT" + std::to_string(i) + "\th\t");
+    const std::vector<ExitLogRecord> r = parseExitLog(bytes);
+    ASSERT_EQ(r.size(), kMaxExitLogRecords);
+    EXPECT_EQ(r.back().name, "T" + std::to_string(kMaxExitLogRecords - 1));
 }
 
 TEST(ExitLog, RoundTripsAndSurvivesDamage) {
@@ -66,8 +74,8 @@ TEST(ExitLog, RoundTripsAndSurvivesDamage) {
     }
 }
 
-// A host text holding ":" (an IPv6 literal, or "h:1" typed as a name) keeps its port even when it is
-// "23"; otherwise the reader would take its last ":" for the port separator.
+// A host text holding ":" (an IPv6 literal, or "h:1" typed as a name) is bracketed, so that its own
+// colons are not taken for the port separator.
 TEST(ExitLog, HostsHoldingAColonComeBackWhole) {
     const ExitLogRecord cases[] = {
         {"h", "h:1", "23", ""},
@@ -83,7 +91,7 @@ TEST(ExitLog, HostsHoldingAColonComeBackWhole) {
         EXPECT_EQ(back[0].port, r.port);
         EXPECT_EQ(back[0].settingsPath, r.settingsPath);
     }
-    EXPECT_EQ(exitLogRecordText({"h", "h:1", "23", ""}), "sh\th:1:23\t");
+    EXPECT_EQ(exitLogRecordText({"h", "h:1", "23", ""}), "sh\t[h:1]\t");
     EXPECT_EQ(exitLogRecordText({"h", "h", "23", ""}), "sh\th\t"); // the common case is unchanged
 }
 

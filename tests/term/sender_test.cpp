@@ -105,6 +105,19 @@ TEST(WrapText, BreaksAtWordsAndCountsBig5AsTwoColumns) {
     for (const Case& k : cases) EXPECT_EQ(wrapText(k.text, k.column, "|"), k.expected) << k.what;
 }
 
+TEST(WithCrLfLineEnds, OnlyALoneLfGainsItsCr) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"\nstart", "\r\nstart"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\rb", "a\rb"},
+        {"a\n\nb", "a\r\n\r\nb"},
+        {"a\r\n\nb", "a\r\n\r\nb"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(withCrLfLineEnds(text), expected) << text;
+}
+
 TEST(SendText, TerminalMapsLineBreaksAndWraps) {
     struct Case {
         const char* what;

@@ -17,7 +17,9 @@ TEST(SiteLineText, ParsesNameHostAndPort) {
     const Case cases[] = {
         {"sMoon\t192.0.2.7", true, "Moon", "192.0.2.7", "23"},
         {"sLocal\t127.0.0.1:3000", true, "Local", "127.0.0.1", "3000"},
-        {"sOdd\ta:b:99", true, "Odd", "a:b", "99"}, // the last ":" splits
+        {"sV6\t[::1]", true, "V6", "::1", "23"}, // not host "[:" and port "1]"
+        {"sV6\t[::1]:3000", true, "V6", "::1", "3000"},
+        {"sPtt\tssh://bbs@ptt.cc", true, "Ptt", "bbs@ptt.cc", "22"},
         {"sNoTab", false, "", "", ""},
         {"s\thost", false, "", "", ""}, // no name
         {"s", false, "", "", ""},

@@ -3,11 +3,14 @@
 // a click, a hover and the open-selection commands hand to the desktop.
 #include "tests/view/term_view_fixture.h"
 #include "view/clipboard.h"
+#include "view/find_dialog.h"
 #include "view/link_open.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -254,6 +257,38 @@ TEST(TermViewSelectionTest, SendingATextFileIsCappedAndSendsTheWholeFile) {
     f.view->sendTextFile();
     EXPECT_EQ(f.transport.sent, "one\rtwo");
     EXPECT_EQ(messages.size(), 1u);
+    // A file with Linux line ends sends Enter at each of them.
+    const QString unixFile = dir.filePath("linux.txt");
+    {
+        QFile l(unixFile);
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+        l.write("three\nfour\n");
+    }
+    chosen = unixFile;
+    f.view->sendTextFile();
+    EXPECT_EQ(f.transport.sent, "one\rtwothree\rfour\r");
+}
+
+TEST(TermViewFindTest, TheSearchTextTakesTheConnectionsTable) {
+    ViewFixture f;
+    f.connection.settings.encoding = TextEncoding::Big5Uao;
+    f.show();
+    const std::string simplified = unicodeToBig5(U"简", uaoTable()); // not in code page 950
+    ASSERT_EQ(simplified.size(), 2u);
+    ASSERT_EQ(unicodeToBig5(U"简", cp950Table()), "?");
+    f.feed("\x1b[1;1Ha?b" + simplified);
+    std::vector<QString> messages;
+    f.view->hooks().showMessage = [&](const QString& m) { messages.push_back(m); };
+    f.view->startFind();
+    FindDialog* d = f.view->findDialog();
+    ASSERT_NE(d, nullptr);
+    d->textEdit()->setText(QStringLiteral("简"));
+    d->findNextButton()->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(f.connection.selStartY, f.connection.screen.firstScreenLine);
+    EXPECT_EQ(f.connection.selStartX, 3) << "not the literal ?";
+    EXPECT_EQ(f.connection.selEndX, 5);
+    d->close();
 }
 
 TEST(TermViewLinkTest, AClickOpensTheLinkAndHoverShowsTheHand) {
@@ -326,6 +361,7 @@ TEST(LinkOpenTest, WhatOpeningALinkDoes) {
         {"http://x.tw/a", LinkOpenKind::Desktop, "http://x.tw/a"},
         {"HTTPS://x.tw", LinkOpenKind::Desktop, "HTTPS://x.tw"},
         {"telnet://bbs.tw", LinkOpenKind::OpenRequest, "telnet://bbs.tw"},
+        {"ssh://bbs@x.tw:2222", LinkOpenKind::OpenRequest, "ssh://bbs@x.tw:2222"},
         {"ftp://f.tw/$(rm -rf)", LinkOpenKind::Program, "ftp://f.tw/$(rm -rf)"}, // one argument, no shell
         {"bob@x.tw?body=hi", LinkOpenKind::Desktop, "mailto:bob@x.tw"},
         {"file:///etc/passwd", LinkOpenKind::Refused, ""},
