@@ -10,7 +10,9 @@
 #include "dialogs/password_dialog.h"
 #include "dialogs/transport_questions.h"
 #include "platform/network.h"
+#include "platform/ssh_password_store.h"
 #include "sites/file_io.h"
+#include "term/kept_passwords.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -75,6 +77,7 @@ Application::~Application() {
     if (translator_) QCoreApplication::removeTranslator(translator_.get());
     server_.reset();
     frame_.reset(); // destroys what is left of the connections while the network still exists
+    if (ownedNetwork_) setProgramPasswordStore(nullptr);
     destroyAllConnections(list_);
 }
 
@@ -117,6 +120,15 @@ bool Application::start(const QString& commandLine) {
     list_.reconnectsHeld = [] { return passwordDialogOpen(); };
     frame_ = std::make_unique<MainFrame>(options_, paths_, list_);
     wireFeatures(*frame_, siteFeatures_);
+    if (ownedNetwork_) {
+        // Kept SSH passwords: the keyring, else a file under the program password the replies use.
+        auto store = std::make_shared<SshPasswordStore>();
+        store->file = paths_.configDir + kKeptPasswordsFileName;
+        store->programPassword = &options_.masterPassword;
+        store->prompt = passwordPrompt(frame_.get());
+        addPasswordStore(static_cast<PlatformNetwork&>(*ownedNetwork_).sshQuestions, store);
+        setProgramPasswordStore(std::move(store));
+    }
     if (loaded == OptionsLoad::Damaged)
         frame_->showStatusNotice(
             QStringLiteral("選項檔 Config 已損壞：讀不到的設定已換成預設值，結束時會重新寫入。"));

@@ -27,13 +27,35 @@ QColor qColour(uint32_t ref) {
 }
 
 constexpr int kColourItemWidth = 50, kColourItemHeight = 16;
+constexpr int kColourItemMargin = 2; // room for the highlight around the item
 constexpr int kFirstColourItem = 10;
 
-QPixmap swatch(uint32_t ref) {
-    QPixmap p(kColourItemWidth, kColourItemHeight);
-    p.fill(qColour(ref));
-    return p;
-}
+// One item of a colour pop-up: the colour filling 50 x 16 pixels inside a black frame, so that white
+// shows on a white menu. The menu keeps the mouse (the item is transparent to it), so hovering, clicking
+// and the keys choose as with any menu item; the item only paints.
+class ColourItem : public QWidget {
+public:
+    ColourItem(QMenu* menu, QAction* action, uint32_t ref)
+        : QWidget(menu), menu_(menu), action_(action), colour_(qColour(ref)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kColourItemWidth + 2 * kColourItemMargin, kColourItemHeight + 2 * kColourItemMargin);
+        connect(menu, &QMenu::hovered, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect item(kColourItemMargin, kColourItemMargin, kColourItemWidth, kColourItemHeight);
+        if (menu_->activeAction() == action_) p.fillRect(rect(), palette().color(QPalette::Highlight));
+        p.fillRect(item, Qt::black);
+        p.fillRect(item.adjusted(1, 1, -1, -1), colour_);
+    }
+
+private:
+    QMenu* menu_;
+    QAction* action_;
+    QColor colour_;
+};
 
 } // namespace
 
@@ -186,10 +208,11 @@ void ColorBar::popupColours(bool foreground) {
     const int count = foreground ? kColorTableSize : 8;
     const uint32_t* table = frame_.options().colorTable;
     for (int i = 0; i < count; ++i) {
-        QAction* a = menu.addAction(QIcon(swatch(table[i])), QString());
+        auto* a = new QWidgetAction(&menu);
+        a->setDefaultWidget(new ColourItem(&menu, a, table[i]));
         a->setData(kFirstColourItem + i);
+        menu.addAction(a);
     }
-    menu.setStyleSheet(QStringLiteral("QMenu::icon { width: 50px; } QMenu::item { padding: 1px; }"));
     QWidget* under = foreground ? static_cast<QWidget*>(foregroundButton_) : backgroundButton_;
     QAction* chosen = menu.exec(under->mapToGlobal(QPoint(0, under->height())));
     if (!chosen) return;

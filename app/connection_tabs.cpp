@@ -9,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QWheelEvent>
 
 namespace velmo {
 
@@ -32,6 +33,12 @@ ConnectionTabs::ConnectionTabs(QWidget* parent) : QTabBar(parent) {
 
 ConnectionTabs::~ConnectionTabs() {
     delete dragImage_;
+}
+
+// The wheel never switches tabs: a scroll that ends over the strip must not leave the next middle click
+// pasting into another host.
+void ConnectionTabs::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 TermConnection* ConnectionTabs::connectionAt(int index) const {

@@ -1,6 +1,7 @@
 #include "app/favourites_menu.h"
 
 #include "app/menus.h"
+#include "common/big5_text.h"
 #include "platform/qt_text.h"
 #include "sites/file_io.h"
 #include "sites/site_tree.h"
@@ -14,6 +15,19 @@ namespace {
 
 constexpr int kStringRole = Qt::UserRole + 1;
 constexpr int kFavouritesPosition = 3;
+constexpr size_t kMeasuredBytes = 40;
+
+// An item is never wider than the first 40 bytes of its text (before any TAB): a longer one is cut with
+// an ellipsis, so a long name cannot push the menu's columns off the screen.
+QString cappedItemText(const std::string& big5, const QFontMetrics& metrics) {
+    const size_t tab = std::min(big5.find('\t'), big5.size());
+    const std::string_view head = std::string_view(big5).substr(0, tab);
+    if (head.size() <= kMeasuredBytes) return big5ToQString(big5);
+    const int width =
+        metrics.horizontalAdvance(big5ToQString(head.substr(0, big5PrefixLength(head, kMeasuredBytes))));
+    return metrics.elidedText(big5ToQString(head), Qt::ElideRight, width, Qt::TextShowMnemonic) +
+           big5ToQString(big5.substr(tab));
+}
 
 } // namespace
 
@@ -105,7 +119,7 @@ QMenu* FavouritesMenuBuilder::makeMenus(QWidget* parent) {
                 continue;
             }
             const std::string& s = model_.strings[child.index];
-            const QString text = big5ToQString(favouriteItemText(s));
+            const QString text = cappedItemText(favouriteItemText(s), menu->fontMetrics());
             QAction* a = nullptr;
             if (child.kind == FavouritesMenuNode::Kind::Folder) {
                 auto* sub = new FavouritesPopup(menu);

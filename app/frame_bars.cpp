@@ -31,6 +31,7 @@ FrameBars installFrameBars(MainFrame& frame) {
     bars.mainToolbar->setButtons(options.toolbarLayout);
     bars.mainToolbar->setStoredLayout(&options.toolbarLayout);
     QObject::connect(bars.mainToolbar, &MainToolbar::changed, &frame, [&frame] { frame.layoutChildren(); });
+    QObject::connect(rebar, &Rebar::bandsMoved, &frame, [&frame] { frame.layoutChildren(); });
     rebar->setBandChild(kMainToolbarBand, bars.mainToolbar);
 
     bars.colorBar = new ColorBar(frame, rebar);

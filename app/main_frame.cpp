@@ -315,7 +315,9 @@ void MainFrame::changeEvent(QEvent* event) {
 
 void MainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (options_.backgroundMode == 1) view_->update(); // a transparent background shows what is behind
+    // A transparent background shows what is behind the window now; the viewport is opaque, so it is the
+    // one to repaint.
+    if (options_.backgroundMode == 1) view_->invalidateAll();
 }
 
 void MainFrame::registerGlobalHotkey() {

@@ -4,6 +4,7 @@
 #include "term/endpoint.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace velmo {
 
@@ -19,6 +20,14 @@ QString handOverText(const QString& commandLine) {
 }
 
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions) {
+    // Launchers hand files over as file: URIs. One is a file or nothing: never a host named "file".
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QString path = QUrl(text).toLocalFile();
+        if (source != OpenSource::Local || !actions.openAnsiFile || !namesRegularFile(path)) return;
+        if (actions.addToAddressList) actions.addToAddressList(path);
+        actions.openAnsiFile(path);
+        return;
+    }
     const KindAddress k = parseAddress(qStringToBig5(text));
     if (source == OpenSource::Host) {
         // A host's screen may name any host and port: the user sees where it goes and says yes first.

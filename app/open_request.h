@@ -34,6 +34,7 @@ bool namesRegularFile(const QString& path);
 // the running instance resolves paths against its own working folder. Anything else stays as it is.
 QString handOverText(const QString& commandLine);
 
+// A file: URI (as launchers pass files) opens the file it names, and nothing when it names none.
 void performOpenRequest(const QString& text, OpenSource source, const OpenRequestActions& actions);
 
 } // namespace velmo

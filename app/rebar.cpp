@@ -3,6 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <algorithm>
 
 namespace velmo {
@@ -16,6 +19,61 @@ std::vector<SavedBand> usableSavedBands(const SavedBand (&saved)[kRebarBandCount
     }
     return out;
 }
+
+void moveBandTo(std::vector<Band>& bands, int id, int row, int index) {
+    const auto it = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.id == id; });
+    if (it == bands.end()) return;
+    Band moved = *it;
+    // Rows as they stand, the moved band taken out of its own (which stays, if emptied, until the end, so
+    // row numbers are those the user sees); bands without a child keep their places at the end.
+    std::vector<std::vector<Band>> rows;
+    std::vector<Band> empty;
+    for (const Band& b : bands) {
+        if (!b.child) {
+            if (b.id != id) empty.push_back(b);
+            continue;
+        }
+        if (rows.empty() || (b.style & kBandBreak)) rows.emplace_back();
+        if (b.id != id) rows.back().push_back(b);
+    }
+    row = std::clamp(row, 0, static_cast<int>(rows.size()));
+    if (row == static_cast<int>(rows.size())) rows.emplace_back();
+    std::vector<Band>& target = rows[static_cast<size_t>(row)];
+    index = std::clamp(index, 0, static_cast<int>(target.size()));
+    target.insert(target.begin() + index, moved);
+    bands.clear();
+    for (const std::vector<Band>& r : rows)
+        for (size_t i = 0; i < r.size(); ++i) {
+            Band b = r[i];
+            b.style = (!bands.empty() && i == 0) ? (b.style | kBandBreak) : (b.style & ~kBandBreak);
+            bands.push_back(b);
+        }
+    bands.insert(bands.end(), empty.begin(), empty.end());
+}
+
+namespace {
+
+constexpr int kGripWidth = 6, kBandSpacing = 4;
+
+// The gripper of a band: the style's tool bar handle.
+class BandGrip : public QWidget {
+public:
+    explicit BandGrip(QWidget* parent) : QWidget(parent) {
+        setFixedWidth(kGripWidth);
+        setCursor(Qt::SizeAllCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        opt.state |= QStyle::State_Horizontal;
+        style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p, this);
+    }
+};
+
+} // namespace
 
 Rebar::Rebar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("59396")); // 0xE804
@@ -106,19 +164,77 @@ void Rebar::captureLayout(SavedBand (&saved)[kRebarBandCount]) const {
     }
 }
 
+QWidget* Rebar::gripOf(int id) const {
+    for (const auto& [band, grip] : grips_)
+        if (band == id) return grip;
+    return nullptr;
+}
+
+bool Rebar::eventFilter(QObject* watched, QEvent* event) {
+    const auto grip =
+        std::find_if(grips_.begin(), grips_.end(), [&](const auto& g) { return g.second == watched; });
+    if (grip == grips_.end()) return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        dragged_ = grip->first;
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && dragged_) {
+        const int id = dragged_;
+        dragged_ = 0;
+        dropBand(id, mapFromGlobal(mouse->globalPosition().toPoint()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Where a drop lands: the row under the point (below the last one: a new row), and in it the place before
+// the first band whose middle lies right of the point.
+void Rebar::dropBand(int id, QPoint at) {
+    struct Placed {
+        int id, row, left, right;
+    };
+    std::vector<Placed> placed;
+    std::vector<std::pair<int, int>> rowSpans; // top, bottom
+    for (const Band& b : bands_) {
+        if (!b.child || !b.shown) continue;
+        QWidget* grip = gripOf(b.id);
+        const int left = grip ? grip->geometry().left() : b.child->geometry().left();
+        if (rowSpans.empty() || (b.style & kBandBreak)) rowSpans.emplace_back(b.child->geometry().top(), 0);
+        rowSpans.back().second = std::max(rowSpans.back().second, b.child->geometry().bottom());
+        placed.push_back({b.id, static_cast<int>(rowSpans.size()) - 1, left, b.child->geometry().right()});
+    }
+    int row = static_cast<int>(rowSpans.size());
+    for (size_t r = 0; r < rowSpans.size(); ++r)
+        if (at.y() <= rowSpans[r].second) {
+            row = static_cast<int>(r);
+            break;
+        }
+    int index = 0;
+    for (const Placed& p : placed) {
+        if (p.row != row || p.id == id) continue;
+        if ((p.left + p.right) / 2 < at.x()) ++index;
+    }
+    moveBandTo(bands_, id, row, index);
+    relayout();
+    emit bandsMoved();
+}
+
 // Rows of bands: a band with the break style starts a new row; the last band of a row takes what is
 // left of it.
 void Rebar::relayout() {
     delete grid_;
     for (QWidget* l : labels_) delete l;
     labels_.clear();
+    for (auto& g : grips_) g.second->deleteLater();
+    grips_.clear();
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(2, 2, 2, 2);
     grid_->setSpacing(2);
     int row = 0, column = 0;
     bool rowStretches = false;
     auto* line = new QHBoxLayout;
-    line->setSpacing(6);
+    line->setSpacing(kBandSpacing);
     // A row with the address box gives it the room left over; a stretch beside it would split that
     // room, leaving a gap after the box and the bands after it in the middle of the row.
     auto finishRow = [&] {
@@ -136,14 +252,22 @@ void Rebar::relayout() {
             column = 0;
             rowStretches = false;
             line = new QHBoxLayout;
-            line->setSpacing(6);
+            line->setSpacing(kBandSpacing);
         }
+        // The gripper leads its band's own row of widgets, so bands stay as close together as before.
+        auto* band = new QHBoxLayout;
+        band->setSpacing(0);
+        auto* grip = new BandGrip(this);
+        grip->installEventFilter(this);
+        grips_.emplace_back(b.id, grip);
+        band->addWidget(grip);
         if (!b.label.isEmpty()) {
             auto* label = new QLabel(b.label, this);
             labels_.push_back(label);
-            line->addWidget(label);
+            band->addWidget(label);
         }
-        line->addWidget(b.child, b.id == kAddressBand ? 1 : 0);
+        band->addWidget(b.child, 1);
+        line->addLayout(band, b.id == kAddressBand ? 1 : 0);
         rowStretches = rowStretches || b.id == kAddressBand;
         ++column;
     }

@@ -1,7 +1,8 @@
 // The rebar (control 0xE804): the bands of the main window's top, a list in the order the user sees.
 // Bands 1 main toolbar, 2 address box, 3 colour bar, 4 close-connection toolbar; each has a child, an
 // optional label, its style bits and width. A band whose style has kBandBreak starts a new row. The saved
-// layout (AppOptions.rebarBands) is captured from and applied to this list.
+// layout (AppOptions.rebarBands) is captured from and applied to this list. Each band has a gripper that
+// moves it, within its row, to another row or onto a row of its own.
 #pragma once
 
 #include "sites/options.h"
@@ -31,6 +32,11 @@ struct Band {
 // options file must not move a band twice or invent one).
 std::vector<SavedBand> usableSavedBands(const SavedBand (&saved)[kRebarBandCount]);
 
+// Moves the band with `id` to place `index` of row `row` (rows counted over the bands that have a child;
+// a row past the last makes a new one). Afterwards the first band of every row but the first has the
+// break style and no other band has it, so the saved layout keeps the rows.
+void moveBandTo(std::vector<Band>& bands, int id, int row, int index);
+
 class Rebar : public QWidget {
     Q_OBJECT
 public:
@@ -52,12 +58,26 @@ public:
 
     QSize sizeHint() const override;
 
+    // The gripper at the start of a band: dragging it moves the band (dropped below the last row, the
+    // band starts a row of its own). Null for a band without a child.
+    QWidget* gripOf(int id) const;
+
+signals:
+    // A band was dropped somewhere: the rows may have changed, and with them the rebar's height.
+    void bandsMoved();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void relayout();
+    void dropBand(int id, QPoint at);
     Band* find(int id);
     std::vector<Band> bands_;
     QGridLayout* grid_ = nullptr;
     std::vector<QWidget*> labels_;
+    std::vector<std::pair<int, QWidget*>> grips_;
+    int dragged_ = 0;
 };
 
 } // namespace velmo

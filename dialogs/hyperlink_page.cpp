@@ -38,9 +38,9 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("404"));
     auto* layout = new QVBoxLayout(this);
     underline_ = makeCheck(this, 1095, QStringLiteral("BBS畫面偵測到超鏈結顯示底線"));
-    activate_ = makeCheck(this, 1058, QStringLiteral("BBS 畫面點選超連結後自動跳到新連線畫面"));
+    // No switch for activateLaunchedProgram: the window a browser opens in is the desktop's to choose
+    // (it cannot be asked to start minimised), so the flag stays in the record unused.
     layout->addWidget(underline_);
-    layout->addWidget(activate_);
 
     list_ = named(new QTreeWidget(this), 1017);
     list_->setColumnCount(2);
@@ -94,7 +94,6 @@ CHyperLinkPage::CHyperLinkPage(QWidget* parent) : QWidget(parent) {
 
 void CHyperLinkPage::load(const AppOptions& o) {
     setFlag(underline_, o.underlineLinks != 0);
-    setFlag(activate_, o.activateLaunchedProgram != 0);
     rows_ = o.linkTypes.rows;
     sortRows(nullptr);
     refill();
@@ -103,7 +102,6 @@ void CHyperLinkPage::load(const AppOptions& o) {
 
 void CHyperLinkPage::store(AppOptions& o) const {
     o.underlineLinks = flagOf(underline_);
-    o.activateLaunchedProgram = flagOf(activate_);
     o.linkTypes.rows = rows_;
     o.linkTypes.mailRow = computeMailRow(o.linkTypes);
 }

@@ -1,4 +1,4 @@
-// Page "超連結" (dialog 404, CHyperLinkPage): the two link switches and the link-type table, edited on a
+// Page "超連結" (dialog 404, CHyperLinkPage): the underline switch and the link-type table, edited on a
 // copy held in the list and written back when the sheet is confirmed.
 #pragma once
 
@@ -55,7 +55,6 @@ private:
     void sortRows(const LinkType* keep);
 
     QCheckBox* underline_ = nullptr;
-    QCheckBox* activate_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QLineEdit* scheme_ = nullptr;
     QLineEdit* program_ = nullptr;

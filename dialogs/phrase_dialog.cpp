@@ -158,6 +158,9 @@ CPhraseDlg::CPhraseDlg(std::string fusPath, SavedPlacement& placement, QWidget* 
     connect(close_, &QPushButton::clicked, this, &CPhraseDlg::reject);
 
     pages_ = readPhraseFile(path_);
+    // Without a page nothing can be added, and a first start has none: offer the usual first page. It is
+    // written only once something is added to it.
+    if (pages_.empty()) pages_.push_back({qStringToBig5(QStringLiteral("常用")), {}});
     for (const PhrasePage& p : pages_) tabs_->addTab(big5ToQString(p.name));
 
     resize(560, 420);

@@ -1,5 +1,6 @@
-// The sheet "站台設定" that edits one site: its page "連線" (CConnectPage: host, port and name) and the
-// pages other parts add after it (the site options and the automatic replies).
+// The sheet "站台設定" that edits one site: its page "連線" (CConnectPage: host, port and name, and for an
+// SSH address the button that forgets its kept password) and the pages other parts add after it (the
+// site options and the automatic replies).
 #pragma once
 
 #include "dialogs/property_sheet.h"
@@ -7,10 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace velmo {
 
@@ -30,13 +34,23 @@ public:
     QComboBox* hostBox() const { return host_; }  // 1000
     QLineEdit* portEdit() const { return port_; } // 1001
     QLineEdit* nameEdit() const { return name_; } // 1019
+    // "忘記記住的密碼": enabled for an SSH address while the program has a password store.
+    QPushButton* forgetPasswordButton() const { return forget_; }
+    QLabel* forgetPasswordNote() const { return forgetNote_; }
     // The page's data: an empty name becomes the host, an empty port "23".
     ConnectData data() const;
+    // The name the address's kept password goes under; empty for an address that is not SSH.
+    std::string keptPasswordAddress() const;
 
 private:
+    void updateForgetButton();
+    void forgetPassword();
+
     QComboBox* host_ = nullptr;
     QLineEdit* port_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QPushButton* forget_ = nullptr;
+    QLabel* forgetNote_ = nullptr;
 };
 
 class CSiteSheet : public CPropertySheet {

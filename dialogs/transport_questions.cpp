@@ -1,5 +1,6 @@
 #include "dialogs/transport_questions.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -52,7 +53,11 @@ SshLoginDialog::SshLoginDialog(const SshPromptQuestion& q, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("SSH 登入"));
     auto* layout = new QVBoxLayout(this);
     QString intro = QStringLiteral("%1@%2").arg(fromUtf8(q.user), fromUtf8(q.host));
-    if (q.retry) intro += QStringLiteral("\n輸入錯誤，請再試一次。");
+    if (q.keptRefused) {
+        intro += QStringLiteral("\n記住的密碼被拒絕，請重新輸入。");
+    } else if (q.retry) {
+        intro += QStringLiteral("\n輸入錯誤，請再試一次。");
+    }
     if (!q.name.empty()) intro += "\n" + fromUtf8(q.name);
     if (!q.instruction.empty()) intro += "\n" + fromUtf8(q.instruction);
     auto* label = plainLabel(intro, this);
@@ -67,12 +72,21 @@ SshLoginDialog::SshLoginDialog(const SshPromptQuestion& q, QWidget* parent) : QD
         edits_.push_back(edit);
     }
     layout->addLayout(form);
+    if (q.canKeep && q.prompts.size() == 1) {
+        keep_ = new QCheckBox(QStringLiteral("記住密碼"), this);
+        keep_->setChecked(q.keptRefused); // the user kept one before: keep the new one too
+        layout->addWidget(keep_);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+bool SshLoginDialog::keep() const {
+    return keep_ && keep_->isChecked();
 }
 
 std::vector<std::string> SshLoginDialog::takeAnswers() {
@@ -86,9 +100,11 @@ std::vector<std::string> SshLoginDialog::takeAnswers() {
     return answers;
 }
 
-std::optional<std::vector<std::string>> askSshPrompts(const SshPromptQuestion& q, QWidget* parent) {
+std::optional<std::vector<std::string>> askSshPrompts(const SshPromptQuestion& q, QWidget* parent,
+                                                      bool* keep) {
     SshLoginDialog dialog(q, parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
+    if (keep) *keep = ok && dialog.keep();
     std::vector<std::string> answers = dialog.takeAnswers(); // cleared from the edits either way
     if (!ok) {
         for (std::string& a : answers) wipeSecret(a);
@@ -122,8 +138,11 @@ SshQuestions sshDialogQuestions(std::function<QWidget*()> parent) {
         answer(askSshHostKey(question, parent ? parent() : nullptr));
     };
     q.prompts = [parent](const SshPromptQuestion& question,
-                         std::function<void(std::optional<std::vector<std::string>>)> answer) {
-        answer(askSshPrompts(question, parent ? parent() : nullptr));
+                         std::function<void(std::optional<std::vector<std::string>>, bool)> answer) {
+        bool keep = false;
+        std::optional<std::vector<std::string>> answers =
+            askSshPrompts(question, parent ? parent() : nullptr, &keep);
+        answer(std::move(answers), keep);
     };
     return q;
 }

@@ -63,7 +63,9 @@ struct SshMailbox {
         bool closePending = false;
         int closeError = 0;
         std::string detail;
-        std::string offered; // log-in methods of a host that accepted none of ours
+        std::string offered;     // log-in methods of a host that accepted none of ours
+        std::string keep;        // a typed password that logged in and that the user asked to keep
+        bool forgetKept = false; // the kept password was refused and nothing replaces it
         std::string inbox;
         size_t inboxHead = 0;
     } toGui;
@@ -77,6 +79,7 @@ struct SshMailbox {
         SshPromptQuestion prompts;
         SshHostKeyAnswer hostKeyAnswer = SshHostKeyAnswer::Reject;
         std::optional<std::vector<std::string>> promptAnswer;
+        bool keepAnswer = false;
     } question;
 
     size_t inboxWaiting() const { return toGui.inbox.size() - toGui.inboxHead; }

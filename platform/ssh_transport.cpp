@@ -5,6 +5,10 @@
 #include "platform/socket_errors.h"
 #include "platform/ssh_mailbox.h"
 #include "platform/ssh_worker.h"
+#include "term/kept_passwords.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -81,7 +85,38 @@ ConnectStart SshTransport::connect(const Endpoint& endpoint) {
     return ConnectStart::LookingUp;
 }
 
+std::string SshTransport::keptAddress() const {
+    return keptPasswordAddress(params_.user, params_.host, params_.port);
+}
+
+// The kept password is looked up from the event loop, never inside connect: the keyring answers
+// later, and the program password's dialog must not open in the middle of the caller's connect.
 void SshTransport::start(std::vector<SocketAddress> addresses) {
+    if (!params_.password.empty() || !questions_.keptPassword) {
+        startWorker(std::move(addresses));
+        return;
+    }
+    const uint32_t generation = generation_;
+    QPointer<QObject> alive(&context_);
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, generation, alive, addresses = std::move(addresses)]() mutable {
+            if (generation != generation_) return;
+            // A copy: a dialog the store opens may outlive this transport.
+            auto lookUp = questions_.keptPassword;
+            lookUp(keptAddress(),
+                   [this, generation, alive, addresses = std::move(addresses)](std::string kept) mutable {
+                       if (alive && generation == generation_) {
+                           params_.password = std::move(kept);
+                           startWorker(std::move(addresses));
+                       }
+                       wipeSecret(kept);
+                   });
+        },
+        Qt::QueuedConnection);
+}
+
+void SshTransport::startWorker(std::vector<SocketAddress> addresses) {
     mailbox_ = std::make_shared<SshMailbox>();
     SshMailbox& s = *mailbox_;
     s.post = [this] {
@@ -211,7 +246,7 @@ void SshTransport::askPrompts(std::unique_lock<std::mutex>& lock) {
     if (s.forGui()) s.postLocked();
     lock.unlock();
     std::weak_ptr<SshMailbox> weak = mailbox_;
-    auto answer = [weak](std::optional<std::vector<std::string>> a) {
+    auto answer = [weak](std::optional<std::vector<std::string>> a, bool keep) {
         std::shared_ptr<SshMailbox> s = weak.lock();
         if (!s) {
             if (a) wipeSecrets(*a);
@@ -220,14 +255,16 @@ void SshTransport::askPrompts(std::unique_lock<std::mutex>& lock) {
         {
             std::lock_guard l(s->m);
             s->question.promptAnswer = std::move(a);
+            s->question.keepAnswer = keep;
             s->question.answered = true;
         }
         s->answered.notify_all();
     };
+    if (!questions_.keepPassword) q.canKeep = false;
     if (questions_.prompts) {
         questions_.prompts(q, answer);
     } else {
-        answer(std::nullopt);
+        answer(std::nullopt, false);
     }
 }
 
@@ -237,8 +274,29 @@ void SshTransport::deliverConnect(std::unique_lock<std::mutex>& lock) {
     int error = s.toGui.connectError;
     errorDetail_ = s.toGui.detail;
     offeredLogins_ = error == kErrorSshAuthFailed ? s.toGui.offered : std::string();
+    std::string keep = std::move(s.toGui.keep);
+    wipeSecret(s.toGui.keep);
+    const bool forget = s.toGui.forgetKept;
     if (s.forGui()) s.postLocked();
     lock.unlock();
+    // Later, from the event loop: keeping may ask for the program password, and nothing of this
+    // transport may be delivered before its connect event.
+    if (!keep.empty() || forget) {
+        auto held = std::make_shared<std::string>(std::move(keep));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [held, address = keptAddress(), keepPassword = questions_.keepPassword,
+             forgetPassword = questions_.forgetPassword] {
+                if (!held->empty() && keepPassword) {
+                    keepPassword(address, *held);
+                } else if (held->empty() && forgetPassword) {
+                    forgetPassword(address);
+                }
+                wipeSecret(*held);
+            },
+            Qt::QueuedConnection);
+    }
+    wipeSecret(keep);
     events_.onConnected(error); // last: the owner may destroy this transport
 }
 

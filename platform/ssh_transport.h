@@ -48,16 +48,24 @@ struct SshPromptQuestion {
         bool echo = false;
     };
     std::vector<Prompt> prompts;
-    bool retry = false; // an earlier answer was refused
+    bool retry = false;       // an earlier answer was refused
+    bool canKeep = false;     // the one answer is a password the user may keep ("記住密碼")
+    bool keptRefused = false; // the kept password was tried and refused
 };
 
 // Answers come on the GUI thread, now or later; calling an answer after the transport is gone is safe.
 struct SshQuestions {
     std::function<void(const SshHostKeyQuestion&, std::function<void(SshHostKeyAnswer)>)> hostKey;
-    // nullopt: the user cancelled.
+    // nullopt: the user cancelled. `keep`: keep the answer of a canKeep question once it logs in.
     std::function<void(const SshPromptQuestion&,
-                       std::function<void(std::optional<std::vector<std::string>>)>)>
+                       std::function<void(std::optional<std::vector<std::string>>, bool keep)>)>
         prompts;
+    // Kept passwords by address ("ssh://user@host[:port]"); any may be empty. keptPassword answers ""
+    // for none. A password is kept only after it logged in, and a refused kept one is forgotten
+    // unless the user keeps the one typed instead.
+    std::function<void(const std::string& address, std::function<void(std::string)>)> keptPassword;
+    std::function<void(const std::string& address, std::string password)> keepPassword;
+    std::function<void(const std::string& address)> forgetPassword;
 };
 
 // What a session needs besides its endpoint. The endpoint gives host, port and user ("bbs" when it has
@@ -91,7 +99,8 @@ public:
     SshTransport(const SshTransport&) = delete;
     SshTransport& operator=(const SshTransport&) = delete;
 
-    // Looks a host name up first (numeric addresses need none), then the worker takes over.
+    // Looks a host name up first (numeric addresses need none) and the kept password (unless the
+    // endpoint brings one), then the worker takes over.
     ConnectStart connect(const Endpoint& endpoint) override;
     size_t send(const uint8_t* data, size_t size) override;
     void shutdownSending() override;
@@ -109,6 +118,8 @@ public:
 
 private:
     void start(std::vector<SocketAddress> addresses);
+    void startWorker(std::vector<SocketAddress> addresses);
+    std::string keptAddress() const;
     void deliver();
     void askHostKey(std::unique_lock<std::mutex>& lock);
     void askPrompts(std::unique_lock<std::mutex>& lock);

@@ -128,7 +128,10 @@ private:
 class Session {
 public:
     explicit Session(SshMailbox& s) : s_(s) {}
-    ~Session() { release(); }
+    ~Session() {
+        release();
+        wipeSecret(keepCandidate_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     void run();
@@ -172,6 +175,12 @@ private:
     std::string detail_;
     std::string offered_;
     std::string methodsOffered_; // the host's log-in methods, once asked
+    // The kept password: sent in the attempt now running, refused by the host.
+    bool keptInUse_ = false;
+    bool keptRefused_ = false;
+    // The last typed password that may be kept, and whether the user asked to keep it.
+    std::string keepCandidate_;
+    bool keepWanted_ = false;
 };
 
 void Session::release() {
@@ -257,6 +266,9 @@ void Session::finishConnect(int error) {
     s_.toGui.connected = error == 0;
     s_.toGui.detail = detail_;
     s_.toGui.offered = offered_;
+    if (error == 0 && keepWanted_ && !keepCandidate_.empty()) s_.toGui.keep = keepCandidate_;
+    s_.toGui.forgetKept = keptRefused_ && s_.toGui.keep.empty();
+    wipeSecret(keepCandidate_);
     s_.postLocked();
 }
 
@@ -284,6 +296,8 @@ bool Session::ask(Question::Kind kind) {
 std::optional<std::vector<std::string>> Session::askPrompts(SshPromptQuestion q) {
     q.host = s_.params.host;
     q.user = s_.params.user;
+    q.keptRefused = keptRefused_;
+    const bool canKeep = q.canKeep;
     {
         std::lock_guard lock(s_.m);
         s_.question.prompts = std::move(q);
@@ -296,6 +310,10 @@ std::optional<std::vector<std::string>> Session::askPrompts(SshPromptQuestion q)
     if (answer && answer->size() != s_.question.prompts.prompts.size()) {
         wipeSecrets(*answer);
         answer.reset();
+    }
+    if (canKeep && answer) {
+        keepCandidate_ = answer->front();
+        keepWanted_ = s_.question.keepAnswer;
     }
     return answer;
 }
@@ -451,6 +469,8 @@ LoginResult Session::logInKeyboardInteractive(std::string& kept) {
             rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
         }
         if (rc == SSH_AUTH_SUCCESS) return 0;
+        if (keptInUse_) keptRefused_ = true;
+        keptInUse_ = false;
         if (rc == SSH_AUTH_ERROR) return loginError();
     }
     return std::nullopt;
@@ -473,9 +493,11 @@ std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std:
         q.prompts.push_back({text ? text : "", echo != 0});
     }
     q.retry = retry;
-    if (!kept.empty() && count == 1 && !q.prompts[0].echo) {
+    q.canKeep = count == 1 && !q.prompts[0].echo;
+    if (!kept.empty() && q.canKeep) {
         std::vector<std::string> answers{kept};
         wipeSecret(kept);
+        keptInUse_ = true;
         return answers;
     }
     return askPrompts(std::move(q));
@@ -484,12 +506,14 @@ std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std:
 LoginResult Session::logInWithPassword(std::string& kept) {
     for (int round = 0; round < kMaxAnswerRounds; ++round) {
         std::string password;
-        if (!kept.empty()) {
+        const bool usesKept = !kept.empty();
+        if (usesKept) {
             password = std::move(kept);
             wipeSecret(kept);
         } else {
             SshPromptQuestion q;
             q.password = true;
+            q.canKeep = true;
             q.prompts.push_back({"Password: ", false});
             q.retry = round > 0;
             std::optional<std::vector<std::string>> a = askPrompts(std::move(q));
@@ -500,6 +524,7 @@ LoginResult Session::logInWithPassword(std::string& kept) {
         int rc = ssh_userauth_password(session_, nullptr, password.c_str());
         wipeSecret(password);
         if (rc == SSH_AUTH_SUCCESS) return 0;
+        if (usesKept) keptRefused_ = true;
         if (rc == SSH_AUTH_ERROR) return loginError();
     }
     return std::nullopt;

@@ -14,6 +14,7 @@ packages=(
   nettle-dev libssh-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-websockets-dev libgl-dev libxkbcommon-dev
   qt6-translations-l10n
+  qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring
   fonts-arphic-uming fonts-wqy-zenhei
   xvfb xauth xdotool xclip
   libnss-wrapper

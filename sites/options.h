@@ -104,8 +104,9 @@ struct AppOptions {
     SavedPlacement phraseDialogPlacement;  // 88
     SavedBand rebarBands[kRebarBandCount]; // 112
     int32_t underlineLinks = 0;            // 160
-    int32_t activateLaunchedProgram = 0;   // 164
-    uint8_t clearSelectionAfterCopy = 0;   // 168
+    // Kept in the file but on no page: no desktop lets a browser be started minimised.
+    int32_t activateLaunchedProgram = 0; // 164
+    uint8_t clearSelectionAfterCopy = 0; // 168
     uint8_t copyOnSelect = 0;
     uint8_t enterReconnects = 0;
     uint8_t enterOpensLastSite = 0;

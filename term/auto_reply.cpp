@@ -170,6 +170,23 @@ std::string aesDecryptEcb(std::string_view password, std::string_view cipher) {
     return aesEcb(password, cipher, false);
 }
 
+std::string protectText(std::string_view text, std::string_view password) {
+    std::string plain = protectedPlainText(text, password);
+    std::string cipher = aesEncryptEcb(password, plain);
+    wipe(plain);
+    return cipher;
+}
+
+std::optional<std::string> unprotectText(std::string_view cipher, std::string_view password) {
+    if (password.empty() || cipher.empty() || cipher.size() % kAesBlockBytes != 0) return std::nullopt;
+    std::string plain = aesDecryptEcb(password, cipher);
+    std::string text;
+    Decrypted d = splitProtectedPlainText(plain, password, text);
+    wipe(plain);
+    if (d != Decrypted::Ok) return std::nullopt;
+    return text;
+}
+
 bool readAutoReplies(ByteReader& in, AutoReplyList& list, std::string& masterPassword,
                      const PasswordPrompt& prompt, TriggerForm form) {
     wipe(list);

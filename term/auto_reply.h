@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,12 @@ bool writeAutoReplies(ByteWriter& out, const AutoReplyList& list, std::string& m
 // password, padded with zeros.
 std::string aesEncryptEcb(std::string_view password, std::string_view plain);
 std::string aesDecryptEcb(std::string_view password, std::string_view cipher);
+
+// A protected reply's cipher text, for any secret kept under the program password: the text (up to its
+// first 0 byte), 0, the password, zeros to whole blocks, encrypted as above. Unprotecting gives nothing
+// when the cipher is not whole blocks or the password is not the one inside.
+std::string protectText(std::string_view text, std::string_view password);
+std::optional<std::string> unprotectText(std::string_view cipher, std::string_view password);
 
 // The Enter text for the present Shift/Ctrl state, asked only when a reply is sent; null means CR.
 using EnterTextFn = std::function<std::string()>;

@@ -46,6 +46,10 @@ bool setClipboardText(std::string_view big5, bool block, const Big5Table& table,
     return true;
 }
 
+void clearClipboard(QClipboard::Mode mode) {
+    if (QClipboard* board = clipboardFor(mode)) board->clear(mode);
+}
+
 std::optional<ClipboardText> getClipboardText(const Big5Table& table, QClipboard::Mode mode) {
     QClipboard* board = clipboardFor(mode);
     if (!board) return std::nullopt;

@@ -22,6 +22,9 @@ inline constexpr char kTableMimeType[] = "application/x-velmo-table"; // "Big5" 
 bool setClipboardText(std::string_view big5, bool block, const Big5Table& table = cp950Table(),
                       QClipboard::Mode mode = QClipboard::Clipboard);
 
+// Gives up the clipboard: other programs then paste nothing from it.
+void clearClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
+
 struct ClipboardText {
     std::string bytes;  // Big5, CR LF line ends
     bool block = false; // this program put a block selection there

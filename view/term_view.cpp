@@ -1,5 +1,7 @@
 #include "view/term_view.h"
 
+#include "view/screen_font_dialog.h"
+
 #include "common/big5_codec.h"
 #include "platform/desktop_capture.h"
 #include "platform/qt_text.h"
@@ -12,7 +14,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -30,15 +31,6 @@ namespace {
 
 constexpr int kCaretHeight = 2;
 constexpr char kDefaultScreenFace[] = "\xb2\xd3\xa9\xfa\xc5\xe9"; // "細明體" in Big5
-
-std::optional<QFont> runFontDialog(const QFont& initial, bool fixedPitchOnly, QWidget* parent) {
-    bool ok = false;
-    QFontDialog::FontDialogOptions flags = QFontDialog::DontUseNativeDialog;
-    if (fixedPitchOnly) flags |= QFontDialog::MonospacedFonts;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, QString(), flags);
-    if (!ok) return std::nullopt;
-    return chosen;
-}
 
 bool askSmoothDrawing(QWidget* parent) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("說明"),
@@ -594,10 +586,9 @@ void TermView::sendMappedBackspace() {
 // ---- commands ----
 
 void TermView::chooseFont() {
-    const bool fixedPitchOnly = options_.fastDrawing != 0;
     if (!fontLoaded_) loadFont();
-    const std::optional<QFont> chosen = hooks_.chooseFont ? hooks_.chooseFont(font_.font, fixedPitchOnly)
-                                                          : runFontDialog(font_.font, fixedPitchOnly, this);
+    const std::optional<QFont> chosen =
+        hooks_.chooseFont ? hooks_.chooseFont(font_.font) : runScreenFontDialog(font_.font, this);
     if (!chosen) return;
     storeChosenFont(options_.screenFont, *chosen, this);
     loadFont();

@@ -36,8 +36,8 @@ struct ConnectionList;
 // What the view asks of the rest of the program; every member may stay empty.
 struct ViewHooks {
     LinkHooks links;
-    // The font command's dialog; empty: QFontDialog. Returns the chosen font, or nothing on cancel.
-    std::function<std::optional<QFont>(const QFont& initial, bool fixedPitchOnly)> chooseFont;
+    // The font command's dialog; empty: ScreenFontDialog. Returns the chosen font, or nothing on cancel.
+    std::function<std::optional<QFont>(const QFont& stored)> chooseFont;
     // The smooth-drawing question; empty: the message box. True on OK.
     std::function<bool()> confirmSmoothDrawing;
     // A background picture file that could not be loaded; empty: the message "載入圖檔失敗".

@@ -165,8 +165,13 @@ void TermView::mouseReleaseEvent(QMouseEvent* event) {
             browseClick(event->position().toPoint());
         return;
     }
-    // As every X11 program does, a mouse selection becomes the primary selection.
-    setClipboardText(plainText(c), c.blockSelect != 0, textTable(), QClipboard::Selection);
+    // As every X11 program does, a mouse selection becomes the primary selection; one of only blanks
+    // leaves it empty, so a middle click never pastes the text of an older selection.
+    const std::string text = plainText(c);
+    if (text.empty())
+        clearClipboard(QClipboard::Selection);
+    else
+        setClipboardText(text, c.blockSelect != 0, textTable(), QClipboard::Selection);
     if (options_.copyOnSelect) copySelection();
 }
 

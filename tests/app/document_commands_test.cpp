@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 
@@ -199,12 +200,184 @@ TEST_F(Documents, ColourBarSendsOnlyToAConnectedHostAndColoursDocuments) {
     EXPECT_TRUE(test::waitFor([&] { return host.received(0).find(expected) != std::string::npos; }));
 }
 
+// What an open colour pop-up shows: for each item the bounds of the pixels of its colour, and whether the
+// ring of pixels just around them is one colour of its own (a frame).
+struct SeenItem {
+    QRect fill;
+    bool framed = false;
+};
+
+std::vector<SeenItem> lookAtColourPopup(QMenu* menu, const uint32_t* table) {
+    std::vector<SeenItem> out;
+    const QImage image = menu->grab().toImage();
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        const QRgb colour = qRgb(table[i] & 0xFF, (table[i] >> 8) & 0xFF, (table[i] >> 16) & 0xFF);
+        const QRect item = menu->actionGeometry(actions[i]);
+        SeenItem seen;
+        // The pixels of the colour reached from the item's centre: a white item on a white menu without
+        // a frame reaches the whole menu.
+        std::vector<QPoint> todo{item.center()};
+        QImage done(image.size(), QImage::Format_Mono);
+        done.fill(0);
+        while (!todo.empty()) {
+            const QPoint p = todo.back();
+            todo.pop_back();
+            if (!image.rect().contains(p) || done.pixelIndex(p) || image.pixel(p) != colour) continue;
+            done.setPixel(p, 1);
+            seen.fill |= QRect(p, QSize(1, 1));
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                todo.push_back(p + d);
+        }
+        const QRect ring = seen.fill.adjusted(-1, -1, 1, 1);
+        if (seen.fill.isValid() && image.rect().contains(ring)) {
+            const QRgb first = image.pixel(ring.topLeft());
+            seen.framed = first != colour;
+            for (int x = ring.left(); x <= ring.right(); ++x)
+                seen.framed = seen.framed && image.pixel(x, ring.top()) == first &&
+                              image.pixel(x, ring.bottom()) == first;
+            for (int y = ring.top(); y <= ring.bottom(); ++y)
+                seen.framed = seen.framed && image.pixel(ring.left(), y) == first &&
+                              image.pixel(ring.right(), y) == first;
+        }
+        out.push_back(seen);
+    }
+    return out;
+}
+
+TEST_F(Documents, ColourPopupsShowFramedFiftyBySixteenItemsAndChooseByClick) {
+    auto* bar = frame->findChild<ColorBar*>();
+    ASSERT_NE(bar, nullptr);
+    frame->runCommand(cmd::NewDocument);
+    for (const bool foreground : {true, false}) {
+        SCOPED_TRACE(foreground ? "foreground" : "background");
+        std::vector<SeenItem> seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            seen = lookAtColourPopup(menu, options.colorTable);
+            // A click on the fourth item chooses it.
+            const QPoint at = menu->actionGeometry(menu->actions().at(3)).center();
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(menu->mapToGlobal(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &move);
+            for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(t, QPointF(at), QPointF(menu->mapToGlobal(at)), Qt::LeftButton,
+                              t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(menu, &e);
+            }
+        });
+        QTimer::singleShot(3000, [] {
+            if (QWidget* w = QApplication::activePopupWidget()) w->close();
+        });
+        frame->runCommand(foreground ? cmd::ColourForeground : cmd::ColourBackground);
+        ASSERT_EQ(seen.size(), foreground ? 16u : 8u);
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            // A 50 x 16 item: its colour inside a one-pixel frame (black is its own frame).
+            EXPECT_EQ(seen[i].fill.size(), i == 0 ? QSize(50, 16) : QSize(48, 14));
+            if (i != 0) {
+                EXPECT_TRUE(seen[i].framed);
+            }
+        }
+        EXPECT_EQ(foreground ? bar->foreground() : bar->background(), 3);
+    }
+}
+
 TEST(SavedBands, IdsOutsideTheBandsOrRepeatedAreSkipped) {
     SavedBand saved[kRebarBandCount] = {{3, 0x81, 100}, {0, 0, 0}, {3, 0, 5}, {4, 0, 7}};
     const std::vector<SavedBand> used = usableSavedBands(saved);
     ASSERT_EQ(used.size(), 2u);
     EXPECT_EQ(used[0].id, 3);
     EXPECT_EQ(used[1].id, 4);
+}
+
+TEST(SavedBands, MovingABandKeepsOneBreakAtTheStartOfEveryRow) {
+    QWidget children[4];
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> before; // id, break bit
+        int id, row, index;
+        std::vector<std::pair<int, uint32_t>> after;
+    };
+    const Case cases[] = {
+        {"within the row", {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, 3, 0, 0, {{3, 0}, {1, 0}, {2, 0}, {4, 0}}},
+        {"onto a row of its own",
+         {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
+         2,
+         1,
+         0,
+         {{1, 0}, {3, 0}, {4, 0}, {2, 1}}},
+        {"back from its own row",
+         {{1, 0}, {3, 0}, {2, 1}, {4, 0}},
+         2,
+         0,
+         1,
+         {{1, 0}, {2, 0}, {3, 0}, {4, 1}}},
+        {"the first band of a row leaves it", {{1, 0}, {2, 1}, {3, 0}}, 2, 0, 0, {{2, 0}, {1, 0}, {3, 1}}},
+        {"a row that empties goes", {{1, 0}, {2, 1}}, 2, 0, 2, {{1, 0}, {2, 0}}},
+        {"past the rows: a new one", {{1, 0}, {2, 0}}, 1, 9, 9, {{2, 0}, {1, 1}}},
+        {"an unknown band", {{1, 0}, {2, 0}}, 7, 1, 0, {{1, 0}, {2, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Band> bands;
+        for (const auto& [id, brk] : k.before) {
+            Band b;
+            b.id = id;
+            b.child = &children[id - 1];
+            b.style = kBandGripperAlways | (brk ? kBandBreak : 0);
+            bands.push_back(b);
+        }
+        moveBandTo(bands, k.id, k.row, k.index);
+        std::vector<std::pair<int, uint32_t>> after;
+        for (const Band& b : bands) {
+            after.emplace_back(b.id, b.style & kBandBreak);
+            EXPECT_TRUE(b.style & kBandGripperAlways) << "other style bits stay";
+        }
+        EXPECT_EQ(after, k.after);
+    }
+}
+
+TEST_F(Documents, DraggingAGripMovesItsBandAndTheLayoutIsSaved) {
+    Rebar* rebar = frame->rebar();
+    QApplication::processEvents();
+    auto drag = [&](int id, QPoint to) {
+        QWidget* grip = rebar->gripOf(id);
+        ASSERT_NE(grip, nullptr);
+        const QPoint from = grip->rect().center();
+        for (auto [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                std::pair{QEvent::MouseButtonRelease, grip->mapFrom(rebar, to)}}) {
+            QMouseEvent e(type, QPointF(at), QPointF(grip->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grip, &e);
+        }
+        QApplication::processEvents();
+    };
+    auto order = [&] {
+        std::vector<int> ids;
+        for (const Band& b : rebar->bands()) ids.push_back(b.id);
+        return ids;
+    };
+    const int oneRow = rebar->height();
+    // The close button's band, dropped below the rebar, starts a second row: the rebar grows.
+    drag(kCloseButtonBand, QPoint(10, rebar->height() + 20));
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(rebar->bands()[3].style & kBandBreak);
+    EXPECT_GT(rebar->height(), oneRow) << "the frame laid the taller rebar out";
+    // The main toolbar, dropped on the second row right of the close button, joins it.
+    drag(kMainToolbarBand,
+         QPoint(rebar->width() - 5, rebar->gripOf(kCloseButtonBand)->geometry().center().y()));
+    EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
+    frame->features().captureBarLayout();
+    EXPECT_EQ(options.rebarBands[0].id, 2);
+    EXPECT_EQ(options.rebarBands[2].id, 4);
+    EXPECT_TRUE(options.rebarBands[2].style & kBandBreak);
+    EXPECT_FALSE(options.rebarBands[3].style & kBandBreak);
+    // The saved layout comes back the same.
+    rebar->applyLayout(options.rebarBands);
+    EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
+    EXPECT_TRUE(rebar->bands()[2].style & kBandBreak);
 }
 
 TEST_F(Documents, BandLayoutIsCapturedAndApplied) {

@@ -79,6 +79,40 @@ TEST_F(Favourites, FileAndFixedItemsMakeTheMenuAndFolderItemsAreCutAtTheTab) {
     }
 }
 
+TEST_F(Favourites, LongNamesAreMeasuredAtFortyBytesAndCutWithAnEllipsis) {
+    // 85 sites of 300-byte names (ASCII, and Big5 double-byte ones), so the menu needs columns.
+    const std::string big5Name = [] {
+        std::string n;
+        for (int i = 0; i < 150; ++i) n += "\xa4\xa4"; // "中"
+        return n;
+    }();
+    auto write = [&](size_t nameBytes) {
+        std::string file;
+        for (int i = 0; i < 85; ++i) {
+            const std::string name = i % 2 ? std::string(300, 'x') : big5Name;
+            file += "s" + name.substr(0, nameBytes) + site + "\r\n";
+        }
+        ASSERT_TRUE(writeFileAtomically(favouritesPath, file + "\r\n"));
+        frame->features().rebuildFavouritesMenu();
+    };
+    write(40);
+    const int fortyBytesWide = top()->sizeHint().width();
+    write(300);
+    const QMenu* menu = top();
+    EXPECT_LE(menu->sizeHint().width(), fortyBytesWide) << "the names widen the menu";
+    const QList<QAction*> a = menu->actions();
+    ASSERT_GE(a.size(), 2);
+    const QFontMetrics m = menu->fontMetrics();
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(a[i]->text().endsWith(QChar(0x2026))) << a[i]->text().toStdString();
+        const QString forty = i % 2 ? QString(40, QLatin1Char('x')) : QString(20, QChar(0x4e2d));
+        EXPECT_LE(m.horizontalAdvance(a[i]->text()), m.horizontalAdvance(forty));
+        // The typed-letter rule still reads the whole string.
+        EXPECT_EQ(a[i]->property("velmoString").toString().size(), 1 + (i % 2 ? 300 : 150) + site.size());
+    }
+}
+
 TEST_F(Favourites, TypedLettersRunOneMatchAndHighlightTheFirstOfSeveral) {
     struct Case {
         QString keys;

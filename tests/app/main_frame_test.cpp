@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -230,6 +231,45 @@ TEST_F(Frame, ADragNeedsMoreThanFourPixelsAndATargetTab) {
         mouse(strip, QEvent::MouseButtonRelease, k.release, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(strip->dragPhase(), 0);
         EXPECT_EQ(tabOrder(), k.order);
+    }
+}
+
+TEST_F(Frame, TheWheelOverTheTabStripLeavesTheCurrentTab) {
+    openConnected({"a", "b", "c"});
+    frame->switchToTab(1);
+    ConnectionTabs* strip = frame->tabStrip();
+    const QPointF at = strip->tabRect(1).center();
+    for (int delta : {120, -120, 360, -360}) {
+        QWheelEvent e(at, strip->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip, &e);
+        EXPECT_EQ(frame->selectedTab(), 1) << delta;
+    }
+}
+
+// Counts the paints of one widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(Frame, MovingTheWindowRepaintsATransparentBackgroundOnly) {
+    // The desktop shows through where the window now stands: the view's client area is painted anew.
+    PaintCounter counter;
+    frame->view()->viewport()->installEventFilter(&counter);
+    for (const int32_t mode : {1, 0}) {
+        options.backgroundMode = mode;
+        QApplication::processEvents();
+        counter.paints = 0;
+        frame->move(frame->pos() + QPoint(30, 20));
+        QApplication::processEvents();
+        if (mode == 1)
+            EXPECT_GT(counter.paints, 0) << "transparent";
+        else
+            EXPECT_EQ(counter.paints, 0) << "no background picture";
     }
 }
 

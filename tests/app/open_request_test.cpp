@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // Readable failures.
@@ -79,6 +80,43 @@ TEST(OpenRequest, ExistingRegularFilesGoToTheAnsiOpener) {
     }
 }
 
+TEST(OpenRequest, FileUrisOpenTheirFileOrNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("my art.ans");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded); // "my%20art.ans"
+    const QString missing = QUrl::fromLocalFile(dir.filePath("missing.ans")).toString();
+    QDir().mkdir(dir.filePath("folder"));
+    const QString folder = QUrl::fromLocalFile(dir.filePath("folder")).toString();
+    struct Case {
+        QString text;
+        OpenSource source;
+        bool openerTakes;
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        // Remembered as the path it names, as a typed path is.
+        {uri, OpenSource::Local, true, {"list " + file, "file " + file}},
+        {"FILE:" + uri.mid(5), OpenSource::Local, true, {"list " + file, "file " + file}},
+        {uri, OpenSource::Local, false, {"list " + file, "file " + file}}, // refused: still no host
+        {missing, OpenSource::Local, true, {}},
+        {folder, OpenSource::Local, true, {}},
+        {"file:", OpenSource::Local, true, {}},
+        {uri, OpenSource::Host, true, {}}, // a host's text is never a path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Recorder r;
+        r.openerTakes = c.openerTakes;
+        performOpenRequest(c.text, c.source, r.actions());
+        EXPECT_EQ(r.steps, c.steps);
+    }
+}
+
 TEST(OpenRequest, SshAndWebSocketAddressesOpenConnectionsOfTheirKind) {
     struct Case {
         QString text;
@@ -119,11 +157,7 @@ TEST(OpenRequest, ARequestFromAHostsScreenAsksFirst) {
          "telnet://evil.example:2323",
          {"list evil.example:2323", "connect evil.example 2323", "top"}},
         {"ssh://root@10.0.0.1", OpenSource::Host, false, "ssh://root@10.0.0.1", {}},
-        {"telnet://bbs.tw",
-         OpenSource::Local,
-         false,
-         "",
-         {"list bbs.tw", "connect bbs.tw 23", "top"}},
+        {"telnet://bbs.tw", OpenSource::Local, false, "", {"list bbs.tw", "connect bbs.tw 23", "top"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -130,32 +131,36 @@ TEST_F(PhraseDialog, EditsAndSavesTheFileByteForByte) {
     EXPECT_EQ(again.width(), 600);
 }
 
-TEST_F(PhraseDialog, WithoutAPageNothingCanBeAddedUntilOneIsMade) {
+TEST_F(PhraseDialog, AFirstStartOffersAnEmptyPageNamedCommon) {
+    // Without FUS the dialog is not all grey: the first page is there to add to.
+    {
+        CPhraseDlg d(path, placement);
+        d.show();
+        ASSERT_EQ(d.pageTabs()->count(), 1);
+        EXPECT_EQ(d.pageTabs()->tabText(0), QString::fromUtf8("常用"));
+        EXPECT_TRUE(d.addButton()->isEnabled());
+        EXPECT_FALSE(d.deletePageButton()->isEnabled()); // the only page stays
+        d.reject();
+        EXPECT_FALSE(d.changed());
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "an untouched page is not written";
+
     CPhraseDlg d(path, placement);
     d.show();
-    EXPECT_EQ(d.pageTabs()->count(), 0);
-    EXPECT_FALSE(d.addButton()->isEnabled());
-    EXPECT_FALSE(d.modifyButton()->isEnabled());
-    EXPECT_FALSE(d.deletePageButton()->isEnabled());
-    {
-        ModalDriver driver({[](QWidget* w) {
-            auto* name = qobject_cast<CNameDlg*>(w);
-            ASSERT_NE(name, nullptr);
-            name->nameEdit()->setText("P");
-            name->accept();
-        }});
-        d.newPageButton()->click();
-    }
-    EXPECT_EQ(d.pageTabs()->count(), 1);
-    EXPECT_TRUE(d.addButton()->isEnabled());
-    EXPECT_FALSE(d.deletePageButton()->isEnabled()); // the only page stays
     // Esc while editing cancels the edit, not the dialog.
     d.addButton()->click();
     press(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.editing());
     EXPECT_TRUE(d.isVisible());
+    d.addButton()->click();
+    d.textEdit()->setPlainText("hello");
+    d.addButton()->click();
     d.reject();
-    EXPECT_EQ(parsePhraseFile(test::readRawFile(path)).size(), 1u);
+    const std::vector<PhrasePage> pages = parsePhraseFile(test::readRawFile(path));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].name, "\xb1\x60\xa5\xce"); // 常用 in Big5
+    ASSERT_EQ(pages[0].phrases.size(), 1u);
+    EXPECT_EQ(pages[0].phrases[0].text, "hello");
 }
 
 TEST_F(PhraseDialog, SendReturnsTheSelectedPhraseAndDeletingAPageAsksFirst) {

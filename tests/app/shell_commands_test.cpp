@@ -129,6 +129,23 @@ TEST_F(Shell, FullScreenTogglesAndComesBackMaximized) {
     EXPECT_TRUE(frame->statusText()->isVisible());
 }
 
+TEST_F(Shell, FullScreenKeepsTheWindowSoTheCaretStays) {
+    // A window made anew (as a change of its flags does) is hidden and shown again; under a window
+    // manager the view then never hears of the focus coming back, and its caret stays away.
+    make();
+    frame->activateWindow();
+    frame->view()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->view()->caretDrawn());
+    const WId window = frame->winId();
+    for (int i = 0; i < 2; ++i) {
+        frame->runCommand(cmd::FullScreen);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->winId(), window) << i;
+        EXPECT_TRUE(frame->view()->caretDrawn()) << i;
+    }
+}
+
 TEST_F(Shell, TheLockedViewTakesNoInputAndPaintsBlank) {
     make();
     serve(fortyLines());

@@ -160,6 +160,14 @@ TEST(XvfbSelection, CopyPasteDragAndLinkClickInTheRealProgram) {
     const QString primary = test::runClient(xclip, {"-o", "-selection", "primary"}, env);
     EXPECT_EQ(primary, QString("\n\n\n")) << primary.toStdString();
 
+    // A selection of only blanks leaves the primary selection empty, not holding the text above.
+    const QPoint blankFrom = at(10.2, 8.5), blankTo = at(30.2, 8.5);
+    xdo({"mousemove", QString::number(blankFrom.x()), QString::number(blankFrom.y()), "mousedown", "1"});
+    xdo({"mousemove", QString::number(blankTo.x()), QString::number(blankTo.y())});
+    xdo({"mouseup", "1"});
+    const QString afterBlanks = test::runClient(xclip, {"-o", "-selection", "primary"}, env);
+    EXPECT_EQ(afterBlanks, QString()) << afterBlanks.toStdString();
+
     // The link is underlined; a click on it hands it to the desktop's opener.
     const QRect underline = boundsOf(selected, qRgb(0xFF, 0x66, 0x00));
     EXPECT_TRUE(underline.isValid() && underline.top() > at(0, 2).y() &&

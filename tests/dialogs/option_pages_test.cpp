@@ -292,6 +292,22 @@ TEST(HyperLinkPage, AddCancelRemovesTheNewRowAndEditingLocksTheSheet) {
     EXPECT_TRUE(sheet.okButton()->isEnabled());
 }
 
+TEST(HyperLinkPage, NoSwitchForTheLaunchedProgramsWindowAndItsFlagIsKept) {
+    // Which window a desktop's browser opens in is the desktop's business: a switch here would do
+    // nothing, so the page has none, and the record's flag passes through untouched.
+    CHyperLinkPage page;
+    EXPECT_EQ(page.findChild<QWidget*>(controlName(1058)), nullptr);
+    for (const int32_t flag : {0, 1}) {
+        AppOptions o = resetOptionsRecord();
+        o.activateLaunchedProgram = flag;
+        page.load(o);
+        AppOptions out = resetOptionsRecord();
+        out.activateLaunchedProgram = flag;
+        page.store(out);
+        EXPECT_EQ(out.activateLaunchedProgram, flag);
+    }
+}
+
 TEST(HyperLinkPage, SavedRowsAreSortedAndMailRowComputed) {
     CHyperLinkPage page;
     AppOptions o = resetOptionsRecord();

@@ -3,6 +3,7 @@
 #include "tests/app/modal_driver.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,6 +73,47 @@ TEST(TransportQuestions, PromptsAreAnsweredOnOkAndClearedFromTheEdits) {
 
     ModalDriver cancel; // every window rejected
     EXPECT_FALSE(askSshPrompts(q));
+}
+
+// "記住密碼" only for an answer that is a password, ticked after the kept one was refused; the answer
+// says whether it was ticked.
+TEST(TransportQuestions, APasswordMayBeKept) {
+    struct Case {
+        const char* name;
+        bool canKeep, keptRefused, tick;
+        bool shown, tickedAtFirst, keep;
+    };
+    const Case cases[] = {
+        {"nothing to keep", false, false, false, false, false, false},
+        {"offered, left alone", true, false, false, true, false, false},
+        {"offered, ticked", true, false, true, true, false, true},
+        {"kept one refused", true, true, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SshPromptQuestion q;
+        q.password = true;
+        q.prompts = {{"Password: ", false}};
+        q.canKeep = c.canKeep;
+        q.keptRefused = c.keptRefused;
+        bool shown = false, tickedAtFirst = false;
+        ModalDriver driver({[&](QWidget* w) {
+            auto* d = qobject_cast<SshLoginDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            shown = d->keepBox() != nullptr;
+            if (shown) {
+                tickedAtFirst = d->keepBox()->isChecked();
+                if (c.tick) d->keepBox()->setChecked(true);
+            }
+            d->edits()[0]->setText("pw");
+            d->accept();
+        }});
+        bool keep = !c.keep;
+        ASSERT_TRUE(askSshPrompts(q, nullptr, &keep));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(tickedAtFirst, c.tickedAtFirst);
+        EXPECT_EQ(keep, c.keep);
+    }
 }
 
 TEST(TransportQuestions, CertificateIsRefusedUnlessAccepted) {

@@ -67,7 +67,9 @@ struct KeyLogIn {
             a(SshHostKeyAnswer::AcceptOnce);
         };
         q.prompts = [](const SshPromptQuestion&,
-                       std::function<void(std::optional<std::vector<std::string>>)> a) { a(std::nullopt); };
+                       std::function<void(std::optional<std::vector<std::string>>, bool)> a) {
+            a(std::nullopt, false);
+        };
         transport = std::make_unique<SshTransport>(events, std::move(p), std::move(q));
         Endpoint e;
         e.kind = TransportKind::Ssh;

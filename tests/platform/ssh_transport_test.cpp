@@ -58,6 +58,7 @@ struct SshServed {
     SshHostKeyAnswer hostKeyAnswer = SshHostKeyAnswer::AcceptOnce;
     std::vector<std::optional<std::vector<std::string>>> promptAnswers; // in order; then cancel
     bool holdHostKeyAnswer = false;
+    bool keepAnswers = false; // "記住密碼" ticked on every answer
     std::function<void(SshHostKeyAnswer)> heldAnswer;
     std::unique_ptr<SshTransport> transport;
 
@@ -102,10 +103,10 @@ struct SshServed {
             }
         };
         q.prompts = [this](const SshPromptQuestion& question,
-                           std::function<void(std::optional<std::vector<std::string>>)> answer) {
+                           std::function<void(std::optional<std::vector<std::string>>, bool)> answer) {
             size_t i = promptQuestions.size();
             promptQuestions.push_back(question);
-            answer(i < promptAnswers.size() ? promptAnswers[i] : std::nullopt);
+            answer(i < promptAnswers.size() ? promptAnswers[i] : std::nullopt, keepAnswers);
         };
         return q;
     }

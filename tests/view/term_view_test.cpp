@@ -1,7 +1,14 @@
 // TermView in an offscreen window: metrics for the window size, what a received chunk and the blink
 // tick repaint, the caret, the scroll bar and wheel, and the font and smooth-drawing commands.
+#include "platform/qt_text.h"
+#include "tests/app/modal_driver.h"
 #include "tests/view/term_view_fixture.h"
+#include "view/screen_font_dialog.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -289,23 +296,16 @@ TEST(TermViewCommandTest, FontCommandStoresTheChoice) {
     ViewFixture f;
     f.options.fontFollowsWindow = 0;
     f.show(QSize(700, 500));
-    bool fixedOnly = false;
     std::optional<QFont> choice;
-    f.view->hooks().chooseFont = [&](const QFont&, bool fixedPitchOnly) {
-        fixedOnly = fixedPitchOnly;
-        return choice;
-    };
+    f.view->hooks().chooseFont = [&](const QFont&) { return choice; };
 
-    f.view->chooseFont();   // cancelled
-    EXPECT_TRUE(fixedOnly); // fastDrawing is on by default
+    f.view->chooseFont(); // cancelled
     EXPECT_EQ(f.options.screenFont.height, -16);
 
     QFont wqy(QStringLiteral("WenQuanYi Zen Hei Mono"));
     wqy.setPixelSize(20);
     choice = wqy;
-    f.options.fastDrawing = 0;
     f.view->chooseFont();
-    EXPECT_FALSE(fixedOnly);
     EXPECT_EQ(faceNameOf(f.options.screenFont), "WenQuanYi Zen Hei Mono");
     EXPECT_EQ(f.options.screenFont.height, -20);
     EXPECT_EQ(f.view->metrics().cellWidth, 10);
@@ -324,6 +324,49 @@ TEST(TermViewCommandTest, FontCommandStoresTheChoice) {
     f.view->chooseFont();
     EXPECT_EQ(faceNameOf(f.options.screenFont), "WenQuanYi Zen Hei Mono");
     EXPECT_EQ(f.options.screenFont.width, 700 / 20 / 2);
+}
+
+TEST(TermViewCommandTest, FontDialogListsChineseAndFixedFacesAndOpensOnTheDrawnOne) {
+    // The stored face (細明體) is not installed: the dialog opens on the face fallback found, upright,
+    // and OK without a change keeps the screen as it was.
+    ViewFixture f;
+    f.options.fontFollowsWindow = 0;
+    f.show(QSize(700, 500));
+    ASSERT_EQ(f.options.fastDrawing, 1); // no longer a reason to list fixed-pitch faces only
+    const QString drawn = QFontInfo(f.view->screenFont().font).family();
+    const QStringList families = screenFontFamilies();
+    for (const QString& family : families)
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(family) ||
+                    QFontDatabase::writingSystems(family).contains(QFontDatabase::TraditionalChinese))
+            << family.toStdString();
+    bool chinese = false, fixedLatin = false;
+    for (const QString& family : families) {
+        const bool tc = QFontDatabase::writingSystems(family).contains(QFontDatabase::TraditionalChinese);
+        chinese = chinese || (tc && !QFontDatabase::isFixedPitch(family));
+        fixedLatin = fixedLatin || (!tc && QFontDatabase::isFixedPitch(family));
+    }
+    EXPECT_TRUE(chinese) << "a proportional Chinese face is missing";
+    EXPECT_TRUE(fixedLatin) << "a fixed-pitch Latin face is missing";
+
+    QString opened, style;
+    bool effects = true;
+    ModalDriver driver({[&](QWidget* w) {
+        auto* d = qobject_cast<ScreenFontDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        opened = d->familyList()->currentItem() ? d->familyList()->currentItem()->text() : QString();
+        EXPECT_EQ(d->familyList()->count(), families.size());
+        style = d->styleList()->currentItem() ? d->styleList()->currentItem()->text() : QString();
+        effects = !d->findChildren<QCheckBox*>().isEmpty(); // underline, strike-out
+        d->accept();
+    }});
+    f.view->chooseFont();
+    EXPECT_EQ(opened, drawn);
+    EXPECT_FALSE(style.contains(QStringLiteral("Oblique")) || style.contains(QStringLiteral("Italic")))
+        << style.toStdString();
+    EXPECT_FALSE(effects);
+    EXPECT_EQ(f.options.screenFont.italic, 0);
+    EXPECT_EQ(f.options.screenFont.height, -16);
+    EXPECT_EQ(faceNameOf(f.options.screenFont), qStringToBig5(drawn));
 }
 
 } // namespace
