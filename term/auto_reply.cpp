@@ -6,8 +6,12 @@
 #include "term/term_connection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <nettle/aes.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 
@@ -237,11 +241,51 @@ bool writeAutoReplies(ByteWriter& out, const AutoReplyList& list, std::string& m
     return true;
 }
 
+namespace {
+
+// Whether `text` holds `pattern` (two bytes or more). A trigger's first byte is often a Big5 lead byte that
+// art repeats as a trail byte every other cell, so a search led by the first byte alone stops all the time;
+// here 16 places at once must match both its first and its last byte before the rest is compared.
+bool holdsPattern(std::string_view text, std::string_view pattern) {
+    const size_t m = pattern.size(), n = text.size();
+    if (m > n) return false;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const char* s = text.data();
+    const __m128i first = _mm_set1_epi8(pattern[0]), last = _mm_set1_epi8(pattern[m - 1]);
+    auto candidates = [&](size_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + m - 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+    };
+    auto confirmed = [&](size_t at, unsigned marks) {
+        for (; marks; marks &= marks - 1)
+            if (std::memcmp(s + at + __builtin_ctz(marks) + 1, pattern.data() + 1, m - 2) == 0) return true;
+        return false;
+    };
+    // Candidates are rare: 32 places are tested with one branch.
+    for (; n - i >= m - 1 + 32; i += 32) {
+        const __m128i low = candidates(i), high = candidates(i + 16);
+        if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
+        if (confirmed(i, static_cast<unsigned>(_mm_movemask_epi8(low))) ||
+            confirmed(i + 16, static_cast<unsigned>(_mm_movemask_epi8(high))))
+            return true;
+    }
+    for (; n - i >= m - 1 + 16; i += 16)
+        if (confirmed(i, static_cast<unsigned>(_mm_movemask_epi8(candidates(i))))) return true;
+#endif
+    return text.substr(i).find(pattern) != std::string_view::npos;
+}
+
+} // namespace
+
 void scanAutoReplies(TermConnection& c, AutoReplyList& list, std::string_view chunk,
                      const EnterTextFn& enterText) {
     for (size_t i = 0; i < list.size();) {
         AutoReply& r = list[i];
-        if (r.trigger.empty() || chunk.find(r.trigger) == std::string_view::npos) {
+        const bool found = r.trigger.size() == 1 ? chunk.find(r.trigger[0]) != std::string_view::npos
+                                                 : !r.trigger.empty() && holdsPattern(chunk, r.trigger);
+        if (!found) {
             ++i;
             continue;
         }

@@ -220,16 +220,88 @@ void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t*
 namespace {
 
 #if defined(__SSE2__)
-// The SGR effects without reverse video, for every piece of up to two digits (those past 47 do nothing).
-constexpr auto kPlainSgr = [] {
-    std::array<SgrEffect, 100> t{};
-    for (int n = 0; n < 100; ++n) t[static_cast<size_t>(n)] = n < 48 ? kSgr.effect[0][n] : SgrEffect{0xFF, 0};
-    return t;
-}();
+
+// Where the pieces of a short sequence end (its ';' marks and the final byte at `length`), for one of digits
+// and ';' in pieces of at most two digits; 0 for anything else. `v` is the 16-byte block of its parameters.
+inline unsigned shortPieceEnds(__m128i v, int length) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const auto digits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+    const auto semicolons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+    const unsigned before = (1u << length) - 1;
+    if (((digits | semicolons) & before) != before) return 0;
+    if (digits & (digits >> 1) & (digits >> 2) & before) return 0; // a piece of three digits or more
+    return (semicolons & before) | (1u << length);
+}
+
+// Calls use(n) for each piece, pieces ending at the set bits of `ends` (all within the 16-byte block).
+template <typename Use> inline void eachShortPiece(const uint8_t* params, unsigned ends, Use&& use) {
+    int start = 0;
+    for (unsigned e = ends; e; e &= e - 1) {
+        const int end = __builtin_ctz(e), size = end - start;
+        const int d0 = params[start] - '0', d1 = params[start + (size > 1)] - '0'; // within the block
+        const int n = size > 0 ? d0 : 0;
+        use(size > 1 ? n * 10 + d1 : n);
+        start = end + 1;
+    }
+}
+
+// What a short SGR does, worked out once from its bytes. Without a 7 it is one attr = (attr & keep) | set
+// for each reverse-video state it may start in (its pieces compose into one such pair); with a 7 the pieces
+// are read again from `ends`.
+struct ShortSgr {
+    __m128i key; // the bytes up to the final byte, zeros after it; all zeros: an empty slot
+    uint16_t ends;
+    uint8_t hasSeven;
+    uint8_t keep[2], set[2];
+    uint8_t reverseAfter; // the reverse-video flag afterwards, for an SGR started in reverse video
+};
+
+// Art repeats a few hundred distinct SGRs of several pieces each; their effects are kept by their bytes, so a
+// repeated one costs a look-up instead of a walk over its pieces. Two ways a set, the newer first. An entry
+// is a function of its key alone, so the table is shared by every connection of the thread.
+constexpr int kShortSgrSetBits = 9;
+thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits];
+
+inline ShortSgr* shortSgrSet(__m128i key) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
+    const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
+    uint64_t h = low ^ (high * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return shortSgrs + 2 * (h >> (64 - kShortSgrSetBits));
+}
+
+inline bool sameKey(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF;
+}
+
+ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
+    ShortSgr e{};
+    e.key = key;
+    e.ends = static_cast<uint16_t>(ends);
+    uint8_t keep[2] = {0xFF, 0xFF}, set[2] = {0, 0}, reverse[2] = {0, 1};
+    eachShortPiece(params, ends, [&](int n) {
+        e.hasSeven |= n == 7;
+        for (int r = 0; r < 2; ++r) {
+            const SgrEffect x = n < 48 ? kSgr.effect[reverse[r]][n] : SgrEffect{0xFF, 0};
+            keep[r] &= x.keep;
+            set[r] = static_cast<uint8_t>((set[r] & x.keep) | x.set);
+            reverse[r] &= x.keepReverse;
+        }
+    });
+    for (int r = 0; r < 2; ++r) {
+        e.keep[r] = keep[r];
+        e.set[r] = set[r];
+    }
+    e.reverseAfter = reverse[1];
+    return e;
+}
 
 // Nearly every sequence hosts send is digits and ';' in pieces of at most two digits, final byte included
-// in 16 bytes. Such a sequence is read with a few block compares: the pieces end at the ';' marks, and only
-// the loop over them is left, with no branch on how long each is. Anything else: null, nothing done.
+// in 16 bytes. Such a sequence is read with a few block compares, an SGR's effect looked up by its bytes.
+// Anything else: null, nothing done.
 inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* params) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
     const auto high =
@@ -238,53 +310,48 @@ inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* param
     const int length = __builtin_ctz(high);
     const uint8_t final = params[length];
     if (!isFinal(final)) return nullptr;
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const auto digits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-    const auto semicolons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
-    const unsigned before = (1u << length) - 1;
-    if (((digits | semicolons) & before) != before) return nullptr;
-    if (digits & (digits >> 1) & (digits >> 2) & before) return nullptr; // a piece of three digits or more
-
-    const unsigned ends = (semicolons & before) | (1u << length);
-    auto eachPiece = [&](auto&& use) {
-        int start = 0;
-        for (unsigned e = ends; e; e &= e - 1) {
-            const int end = __builtin_ctz(e), size = end - start;
-            const int d0 = params[start] - '0', d1 = params[start + (size > 1)] - '0'; // within the block
-            int n = size > 0 ? d0 : 0;
-            use(size > 1 ? n * 10 + d1 : n);
-            start = end + 1;
-        }
-    };
-    ScreenBuffer& b = c.screen;
     if (final != 'm') {
-        int first[2] = {0, 0}, pieces = 0;
-        eachPiece([&](int n) {
-            if (pieces < 2) first[pieces++] = n;
-        });
-        dispatchFinal(c, final, first[0], first[1]);
+        const unsigned ends = shortPieceEnds(v, length);
+        if (!ends) return nullptr;
+        // Only the first two pieces count, and which of them are there comes from the marks: no loop over
+        // pieces whose count changes from one sequence to the next.
+        auto piece = [&](int start, int end) {
+            const int size = end - start, d0 = params[start & 15] - '0', d1 = params[(start + 1) & 15] - '0';
+            const int one = size > 0 ? d0 : 0;
+            return size > 1 ? one * 10 + d1 : one;
+        };
+        const int end1 = __builtin_ctz(ends);
+        const unsigned rest = ends & (ends - 1);
+        const int end2 = rest ? __builtin_ctz(rest) : end1 + 1;
+        dispatchFinal(c, final, piece(0, end1), piece(end1 + 1, end2));
         return params + length + 1;
     }
-    // Without reverse video and SGR 7 no piece depends on the one before: one table, nothing carried.
-    uint8_t attr = b.attr;
-    if (b.reverseVideo == 0) {
-        bool reverses = false;
-        eachPiece([&](int n) {
-            reverses |= n == 7;
-            const SgrEffect e = kPlainSgr[static_cast<size_t>(n)];
-            attr = static_cast<uint8_t>((attr & e.keep) | e.set);
-        });
-        if (!reverses) {
-            b.attr = attr;
-            return params + length + 1;
+
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i key = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length + 1)), lanes));
+    ShortSgr* set = shortSgrSet(key);
+    const ShortSgr* e = set;
+    if (!sameKey(key, set[0].key)) {
+        if (sameKey(key, set[1].key)) {
+            e = set + 1;
+        } else {
+            const unsigned ends = shortPieceEnds(v, length);
+            if (!ends) return nullptr;
+            set[1] = set[0];
+            set[0] = learnShortSgr(key, params, ends);
         }
-        attr = b.attr;
     }
-    uint8_t reverseVideo = b.reverseVideo;
-    eachPiece([&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
-    b.attr = attr;
-    b.reverseVideo = reverseVideo;
+    ScreenBuffer& b = c.screen;
+    if (!e->hasSeven) {
+        const int r = b.reverseVideo != 0;
+        b.attr = static_cast<uint8_t>((b.attr & e->keep[r]) | e->set[r]);
+        b.reverseVideo = static_cast<uint8_t>(r & e->reverseAfter);
+    } else {
+        uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
+        eachShortPiece(params, e->ends, [&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
+        b.attr = attr;
+        b.reverseVideo = reverseVideo;
+    }
     return params + length + 1;
 }
 #endif

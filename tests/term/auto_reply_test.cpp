@@ -405,6 +405,25 @@ TEST(AutoReplyScan, CountersAndRemoval) {
     }
 }
 
+// Art repeats a trigger's first byte as a trail byte; the trigger is found wherever it lies in a long chunk
+// (block edges and the tail included), and a near miss that has its first and last bytes is not.
+TEST(AutoReplyScan, TriggerAtEveryPlaceOfALongChunk) {
+    const std::string trigger = "\xbd\xd0\xab\xf6"; // 請按
+    const std::string nearMiss = "\xbd\xd0\xac\xf6";
+    for (const bool real : {true, false}) {
+        for (size_t at = 0; at + trigger.size() <= 70; ++at) {
+            std::string chunk;
+            while (chunk.size() < 70) chunk += "\xa1\xbd";
+            chunk.resize(70);
+            chunk.replace(at, trigger.size(), real ? trigger : nearMiss);
+            Fixture f;
+            AutoReplyList list = {{trigger, " y", 1, 0}};
+            scanAutoReplies(f.c, list, chunk);
+            EXPECT_EQ(f.transport.joined(), real ? "y" : "") << "at " << at << (real ? "" : ", near miss");
+        }
+    }
+}
+
 TEST(AutoReplyScan, EnterTextReplacesOnlyCrLf) {
     struct Case {
         const char* name;
