@@ -173,6 +173,11 @@ TEST(SshPublicKey, WithoutAFolderTheKeyIsFoundInTheHomeOfThePasswordDatabase) {
     env.insert("VELMO_PWDB_CHILD", "1");
     env.insert("VELMO_PWDB_KEY", QString::fromStdString(key));
     env.insert("LD_PRELOAD", QString::fromStdString(wrapper));
+    // Under AddressSanitizer the preloaded wrapper comes before its runtime, which it would refuse, and the
+    // wrapper's RTLD_DEEPBIND loading cannot run under the sanitizers at all.
+    env.insert("NSS_WRAPPER_DISABLE_DEEPBIND", "1");
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
     env.insert("NSS_WRAPPER_PASSWD", dir.filePath("passwd"));
     env.insert("NSS_WRAPPER_GROUP", dir.filePath("group"));
     env.insert("HOME", decoy);
