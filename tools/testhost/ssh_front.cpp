@@ -312,6 +312,8 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
                         break;
                     }
                     if (!clientEnded) {
+                        // What libssh still holds for a slow reader goes out before the end.
+                        ssh_blocking_flush(session, 30000);
                         ssh_channel_send_eof(channel);
                         if (how != LinkEnding::HalfClosed) ssh_channel_close(channel);
                     }
@@ -340,6 +342,7 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
     } else {
         // The channel goes before the disconnect, which frees the session's channels itself.
         if (channel) {
+            ssh_blocking_flush(session, 30000);
             if (!ssh_channel_is_closed(channel)) ssh_channel_close(channel);
             ssh_channel_free(channel);
         }
