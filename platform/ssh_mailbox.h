@@ -83,8 +83,9 @@ struct SshMailbox {
     } question;
 
     size_t inboxWaiting() const { return toGui.inbox.size() - toGui.inboxHead; }
-    // Moves up to `max` waiting bytes out. The taken front is dropped once it reaches the limit: a
-    // reader that never quite catches up would otherwise keep the whole stream.
+    // Moves up to `max` waiting bytes out. The taken front is dropped once it reaches the limit and is no
+    // smaller than what waits (so the move costs no more than the taking did): a reader that never quite
+    // catches up would otherwise keep the whole stream.
     size_t takeInbox(uint8_t* out, size_t max) {
         size_t n = std::min(inboxWaiting(), max);
         std::memcpy(out, toGui.inbox.data() + toGui.inboxHead, n);
@@ -92,7 +93,7 @@ struct SshMailbox {
         if (toGui.inboxHead == toGui.inbox.size()) {
             toGui.inbox.clear();
             toGui.inboxHead = 0;
-        } else if (toGui.inboxHead >= SshTransport::kReceiveQueueLimit) {
+        } else if (toGui.inboxHead >= SshTransport::kReceiveQueueLimit && toGui.inboxHead >= inboxWaiting()) {
             toGui.inbox.erase(0, toGui.inboxHead);
             toGui.inboxHead = 0;
         }

@@ -139,7 +139,11 @@ TEST(Resolver, ResultPostedBeforeTheOwnerLetGoIsDropped) {
     Result r;
     auto pending = lookUpHost("slow.example.org", 23, &receiver, recordInto(r), held.lookUp());
     held.release.set_value();
-    ASSERT_TRUE(waitFor([] { return runningLookUps() == 0; })); // posted, not yet delivered
+    // Posted, not yet delivered: the wait must not run the event loop, which would deliver it.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (runningLookUps() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(runningLookUps(), 0);
     pending.reset();
     runEventsFor(20ms);
     EXPECT_EQ(r.calls, 0);

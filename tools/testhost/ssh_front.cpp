@@ -300,8 +300,20 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
                 if (fds[1].revents & POLLIN) {
                     ssize_t n = ::recv(local, buffer, sizeof buffer, 0);
                     if (n > 0) {
-                        if (ssh_channel_write(channel, buffer, static_cast<uint32_t>(n)) == SSH_ERROR)
-                            clientEnded = true;
+                        // A blocking write still returns short when the client's window stays shut past
+                        // libssh's time-out (a slow reader): the rest goes in the next writes.
+                        const char* rest = buffer;
+                        size_t left = static_cast<size_t>(n);
+                        while (left > 0 && !clientEnded && !stopping_) {
+                            int w = ssh_channel_write(channel, rest, static_cast<uint32_t>(left));
+                            if (w == SSH_ERROR ||
+                                (w == 0 && (!ssh_is_connected(session) || ssh_channel_is_closed(channel))))
+                                clientEnded = true;
+                            if (w > 0) {
+                                rest += w;
+                                left -= static_cast<size_t>(w);
+                            }
+                        }
                         continue;
                     }
                     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -345,6 +357,22 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
             ssh_blocking_flush(session, 30000);
             if (!ssh_channel_is_closed(channel)) ssh_channel_close(channel);
             ssh_channel_free(channel);
+            ssh_blocking_flush(session, 30000);
+        }
+        // Closing a socket that still holds unread bytes (the client's window adjustments) sends a reset,
+        // and the reset makes the client's system drop what it has received but not yet read: end our
+        // side, and read until the client has gone too.
+        const int fd = ssh_get_fd(session);
+        if (fd >= 0 && ::shutdown(fd, SHUT_WR) == 0) {
+            char drain[16384];
+            for (int waited = 0; waited < 100 && !stopping_;) {
+                pollfd in{fd, POLLIN, 0};
+                if (::poll(&in, 1, 100) <= 0) {
+                    ++waited;
+                    continue;
+                }
+                if (::recv(fd, drain, sizeof drain, 0) <= 0) break;
+            }
         }
         ssh_disconnect(session);
     }
