@@ -30,7 +30,11 @@ FrameBars installFrameBars(MainFrame& frame) {
         new MainToolbar(loadToolbarImages(frame.paths().configDir + kToolbarFileName), run, enabled, rebar);
     bars.mainToolbar->setButtons(options.toolbarLayout);
     bars.mainToolbar->setStoredLayout(&options.toolbarLayout);
-    QObject::connect(bars.mainToolbar, &MainToolbar::changed, &frame, [&frame] { frame.layoutChildren(); });
+    // New buttons need the toolbar's own width again, not the one the user last dragged it to.
+    QObject::connect(bars.mainToolbar, &MainToolbar::changed, &frame, [&frame] {
+        frame.rebar()->resetBandWidth(kMainToolbarBand);
+        frame.layoutChildren();
+    });
     QObject::connect(rebar, &Rebar::bandsMoved, &frame, [&frame] { frame.layoutChildren(); });
     rebar->setBandChild(kMainToolbarBand, bars.mainToolbar);
 

@@ -53,7 +53,7 @@ void moveBandTo(std::vector<Band>& bands, int id, int row, int index) {
 
 namespace {
 
-constexpr int kGripWidth = 6, kBandSpacing = 4;
+constexpr int kGripWidth = 6, kEdgeWidth = 4, kLeastBandWidth = 16, kMostBandWidth = 10000;
 
 // The gripper of a band: the style's tool bar handle.
 class BandGrip : public QWidget {
@@ -72,6 +72,19 @@ protected:
         style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p, this);
     }
 };
+
+// The right edge of a band, a strip that resizes it.
+class BandEdge : public QWidget {
+public:
+    explicit BandEdge(QWidget* parent) : QWidget(parent) {
+        setFixedWidth(kEdgeWidth);
+        setCursor(Qt::SizeHorCursor);
+    }
+};
+
+int mouseX(const QWidget* in, const QMouseEvent* e) {
+    return in->mapFromGlobal(e->globalPosition().toPoint()).x();
+}
 
 } // namespace
 
@@ -102,7 +115,11 @@ void Rebar::setBandChild(int id, QWidget* child, const QString& label) {
     if (!b) return;
     b->child = child;
     b->label = label;
-    if (child) child->setParent(this);
+    std::erase_if(ownWidths_, [&](const auto& w) { return w.first == id; });
+    if (child) {
+        child->setParent(this);
+        ownWidths_.emplace_back(id, std::pair{child->minimumWidth(), child->maximumWidth()});
+    }
     relayout();
 }
 
@@ -144,7 +161,7 @@ void Rebar::applyLayout(const SavedBand (&saved)[kRebarBandCount]) {
         Band b = bands_[static_cast<size_t>(from)];
         bands_.erase(bands_.begin() + from);
         b.style = s.style;
-        b.width = std::clamp(s.width, 0, 10000);
+        b.width = std::clamp(s.width, 0, kMostBandWidth);
         bands_.insert(bands_.begin() + position, b);
         ++position;
     }
@@ -170,13 +187,34 @@ QWidget* Rebar::gripOf(int id) const {
     return nullptr;
 }
 
+QWidget* Rebar::edgeOf(int id) const {
+    for (const auto& [band, edge] : edges_)
+        if (band == id) return edge;
+    return nullptr;
+}
+
+void Rebar::resetBandWidth(int id) {
+    Band* b = find(id);
+    if (!b || b->width == 0) return;
+    b->width = 0;
+    relayout();
+}
+
 bool Rebar::eventFilter(QObject* watched, QEvent* event) {
-    const auto grip =
-        std::find_if(grips_.begin(), grips_.end(), [&](const auto& g) { return g.second == watched; });
-    if (grip == grips_.end()) return QWidget::eventFilter(watched, event);
+    const auto isWatched = [&](const auto& g) { return g.second == watched; };
+    const auto edge = std::find_if(edges_.begin(), edges_.end(), isWatched);
+    const auto grip = std::find_if(grips_.begin(), grips_.end(), isWatched);
+    if (edge == edges_.end() && grip == grips_.end()) return QWidget::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        dragged_ = grip->first;
+        (edge != edges_.end() ? draggedEdge_ : dragged_) = edge != edges_.end() ? edge->first : grip->first;
+        pressX_ = mouseX(this, mouse);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && draggedEdge_) {
+        const int id = draggedEdge_;
+        draggedEdge_ = 0;
+        if (QWidget* child = bandChild(id)) resizeBand(id, child->width() + mouseX(this, mouse) - pressX_);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && dragged_) {
@@ -188,8 +226,17 @@ bool Rebar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void Rebar::resizeBand(int id, int width) {
+    Band* b = find(id);
+    if (!b) return;
+    b->width = std::clamp(width, kLeastBandWidth, kMostBandWidth);
+    relayout();
+    emit bandsMoved();
+}
+
 // Where a drop lands: the row under the point (below the last one: a new row), and in it the place before
-// the first band whose middle lies right of the point.
+// the first band whose middle lies right of the point. A drop that leaves the band where it was, not first
+// in its row, moves the edge between it and the band before it instead.
 void Rebar::dropBand(int id, QPoint at) {
     struct Placed {
         int id, row, left, right;
@@ -210,10 +257,21 @@ void Rebar::dropBand(int id, QPoint at) {
             row = static_cast<int>(r);
             break;
         }
-    int index = 0;
+    int index = 0, was = -1, before = 0, placeInRow = 0;
     for (const Placed& p : placed) {
-        if (p.row != row || p.id == id) continue;
+        if (p.row != row) continue;
+        if (p.id == id) {
+            was = placeInRow;
+            continue;
+        }
+        if (was < 0) before = p.id;
+        ++placeInRow;
         if ((p.left + p.right) / 2 < at.x()) ++index;
+    }
+    if (was == index) {
+        QWidget* child = before ? bandChild(before) : nullptr;
+        if (child && at.x() != pressX_) resizeBand(before, child->width() + at.x() - pressX_);
+        return;
     }
     moveBandTo(bands_, id, row, index);
     relayout();
@@ -228,13 +286,22 @@ void Rebar::relayout() {
     labels_.clear();
     for (auto& g : grips_) g.second->deleteLater();
     grips_.clear();
+    for (auto& e : edges_) e.second->deleteLater();
+    edges_.clear();
+    // Which shown band ends its row: it takes what the row leaves, so it has no edge and no set width.
+    std::vector<int> lastOfRow;
+    for (const Band& b : bands_) {
+        if (!b.child || !b.shown) continue;
+        if (!lastOfRow.empty() && !(b.style & kBandBreak)) lastOfRow.pop_back();
+        lastOfRow.push_back(b.id);
+    }
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(2, 2, 2, 2);
     grid_->setSpacing(2);
     int row = 0, column = 0;
     bool rowStretches = false;
     auto* line = new QHBoxLayout;
-    line->setSpacing(kBandSpacing);
+    line->setSpacing(0); // the edges between bands space them
     // A row with the address box gives it the room left over; a stretch beside it would split that
     // room, leaving a gap after the box and the bands after it in the middle of the row.
     auto finishRow = [&] {
@@ -252,7 +319,7 @@ void Rebar::relayout() {
             column = 0;
             rowStretches = false;
             line = new QHBoxLayout;
-            line->setSpacing(kBandSpacing);
+            line->setSpacing(0); // the edges between bands space them
         }
         // The gripper leads its band's own row of widgets, so bands stay as close together as before.
         auto* band = new QHBoxLayout;
@@ -266,7 +333,24 @@ void Rebar::relayout() {
             labels_.push_back(label);
             band->addWidget(label);
         }
+        const bool ends = std::find(lastOfRow.begin(), lastOfRow.end(), b.id) != lastOfRow.end();
+        const auto own = std::find_if(ownWidths_.begin(), ownWidths_.end(),
+                                      [&](const auto& w) { return w.first == b.id; });
+        const std::pair<int, int> ownWidth =
+            own != ownWidths_.end() ? own->second : std::pair{0, QWIDGETSIZE_MAX};
+        b.child->setMinimumWidth(ownWidth.first);
+        b.child->setMaximumWidth(ownWidth.second);
+        if (b.width > 0 && !ends) {
+            b.child->setMinimumWidth(b.width);
+            if (b.id != kAddressBand) b.child->setMaximumWidth(b.width);
+        }
         band->addWidget(b.child, 1);
+        if (!ends) {
+            auto* edge = new BandEdge(this);
+            edge->installEventFilter(this);
+            edges_.emplace_back(b.id, edge);
+            band->addWidget(edge);
+        }
         line->addLayout(band, b.id == kAddressBand ? 1 : 0);
         rowStretches = rowStretches || b.id == kAddressBand;
         ++column;

@@ -2,7 +2,8 @@
 // Bands 1 main toolbar, 2 address box, 3 colour bar, 4 close-connection toolbar; each has a child, an
 // optional label, its style bits and width. A band whose style has kBandBreak starts a new row. The saved
 // layout (AppOptions.rebarBands) is captured from and applied to this list. Each band has a gripper that
-// moves it, within its row, to another row or onto a row of its own.
+// moves it, within its row, to another row or onto a row of its own; a band's width follows a drag of its
+// right edge, or of the next band's gripper sideways within the row.
 #pragma once
 
 #include "sites/options.h"
@@ -24,7 +25,7 @@ struct Band {
     QWidget* child = nullptr; // null: the band's feature has not put anything here
     QString label;
     uint32_t style = kBandFixedBitmap | kBandGripperAlways;
-    int width = 0;     // 0: the child's own width
+    int width = 0;     // 0: the child's own width; the address box's is its least, as it takes the spare room
     bool shown = true; // by the bar flags of the present mode
 };
 
@@ -61,6 +62,11 @@ public:
     // The gripper at the start of a band: dragging it moves the band (dropped below the last row, the
     // band starts a row of its own). Null for a band without a child.
     QWidget* gripOf(int id) const;
+    // The handle on a band's right edge: dragging it sets the band's width. Null for the last band of a
+    // row, which takes what the row leaves.
+    QWidget* edgeOf(int id) const;
+    // Back to the child's own width (its content changed, e.g. the toolbar's buttons).
+    void resetBandWidth(int id);
 
 signals:
     // A band was dropped somewhere: the rows may have changed, and with them the rebar's height.
@@ -72,12 +78,15 @@ protected:
 private:
     void relayout();
     void dropBand(int id, QPoint at);
+    void resizeBand(int id, int width);
     Band* find(int id);
     std::vector<Band> bands_;
     QGridLayout* grid_ = nullptr;
     std::vector<QWidget*> labels_;
-    std::vector<std::pair<int, QWidget*>> grips_;
-    int dragged_ = 0;
+    std::vector<std::pair<int, QWidget*>> grips_, edges_;
+    std::vector<std::pair<int, std::pair<int, int>>> ownWidths_; // a child's own least and most width
+    int dragged_ = 0, draggedEdge_ = 0;
+    int pressX_ = 0; // in the rebar, where the drag began
 };
 
 } // namespace velmo

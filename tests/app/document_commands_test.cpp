@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -378,6 +379,62 @@ TEST_F(Documents, DraggingAGripMovesItsBandAndTheLayoutIsSaved) {
     rebar->applyLayout(options.rebarBands);
     EXPECT_EQ(order(), (std::vector<int>{2, 3, 4, 1}));
     EXPECT_TRUE(rebar->bands()[2].style & kBandBreak);
+}
+
+// Rows 1 3 4 and 2. A drag of a band's edge, or of the next band's gripper sideways without passing a
+// band's middle, sets that band's width; the last band of a row has no edge of its own.
+TEST_F(Documents, DraggingAnEdgeOrAGripSidewaysResizesTheBandAndTheWidthIsSaved) {
+    frame->resize(1200, 480);
+    SavedBand rows[kRebarBandCount] = {{1, 0xA0, 0}, {3, 0xA0, 0}, {4, 0xA0, 0}, {2, 0xA1, 0}};
+    frame->rebar()->applyLayout(rows);
+    frame->layoutChildren();
+    QApplication::processEvents();
+    auto width = [&](int id) { return frame->rebar()->bandChild(id)->width(); };
+    struct Case {
+        const char* what;
+        bool edge;                        // else the gripper
+        int dragged, dx, resized, change; // change: in width; for a drag past the least, the width left
+        bool toLeast = false;
+    };
+    const Case cases[] = {
+        {"edge wider", true, kMainToolbarBand, 40, kMainToolbarBand, 40},
+        {"edge narrower", true, kColourBarBand, -30, kColourBarBand, -30},
+        {"the next gripper left", false, kColourBarBand, -25, kMainToolbarBand, -25},
+        {"the next gripper right", false, kCloseButtonBand, 15, kColourBarBand, 15},
+        {"no narrower than the least", true, kMainToolbarBand, -5000, kMainToolbarBand, 16, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rebar* rebar = frame->rebar();
+        QWidget* handle = k.edge ? rebar->edgeOf(k.dragged) : rebar->gripOf(k.dragged);
+        ASSERT_NE(handle, nullptr);
+        const int before = width(k.resized);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(handle, from + QPoint(k.dx / 2, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(k.dx, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(k.toLeast ? width(k.resized) : width(k.resized) - before, k.change);
+        std::vector<int> order;
+        for (const Band& b : rebar->bands()) order.push_back(b.id);
+        EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 2})) << "a resize moves no band";
+    }
+    EXPECT_EQ(frame->rebar()->edgeOf(kCloseButtonBand), nullptr);
+    EXPECT_EQ(frame->rebar()->edgeOf(kAddressBand), nullptr);
+
+    frame->features().captureBarLayout();
+    const int widths[] = {width(kMainToolbarBand), width(kColourBarBand)};
+    EXPECT_EQ(widths[0], 16);
+    EXPECT_EQ(options.rebarBands[0].width, widths[0]);
+    EXPECT_EQ(options.rebarBands[1].width, widths[1]);
+    // A fresh frame starts with the saved widths.
+    makeFrame();
+    frame->resize(1200, 480);
+    frame->layoutChildren();
+    QApplication::processEvents();
+    EXPECT_EQ(width(kMainToolbarBand), widths[0]);
+    EXPECT_EQ(width(kColourBarBand), widths[1]);
+    EXPECT_EQ(frame->rebar()->bands()[3].id, kAddressBand);
 }
 
 TEST_F(Documents, BandLayoutIsCapturedAndApplied) {
