@@ -205,6 +205,8 @@ bool Rebar::eventFilter(QObject* watched, QEvent* event) {
     const auto edge = std::find_if(edges_.begin(), edges_.end(), isWatched);
     const auto grip = std::find_if(grips_.begin(), grips_.end(), isWatched);
     if (edge == edges_.end() && grip == grips_.end()) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         (edge != edges_.end() ? draggedEdge_ : dragged_) = edge != edges_.end() ? edge->first : grip->first;
