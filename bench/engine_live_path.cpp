@@ -27,20 +27,10 @@ void runLivePath(benchmark::State& state, const std::string& data) {
     AppOptions options;
     applyResetOptions(options);
     options.defaultSite.scrollbackLines = static_cast<int32_t>(state.range(0));
-    // The network outlives the list, whose connections hold its transports.
-    HandFedNetwork network;
-    ConnectionList list;
+    HandFedSession session(options);
+    HandFedNetwork& network = session.network;
     network.keepSent = false;
-    UnpaintedWindow window(list, options);
-    list.options = &options;
-    list.network = &network;
-    list.screenEvents = &window;
-    // Connections go before the window they report to.
-    struct CloseAll {
-        ConnectionList& list;
-        ~CloseAll() { destroyAllConnections(list); }
-    } closeAll{list};
-    LiveConnection* c = openHandFedConnection(list);
+    LiveConnection* c = openHandFedConnection(session.list);
     if (!c) {
         state.SkipWithError("the connection did not open");
         return;

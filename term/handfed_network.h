@@ -52,6 +52,23 @@ struct UnpaintedWindow final : ScreenEvents {
 // connected; null when it could not be opened. The list's network must be a HandFedNetwork.
 LiveConnection* openHandFedConnection(ConnectionList& list);
 
+// A network, a list on it and a window for it, made and torn down in the one safe order: the
+// connections go before the window they report to and the network whose transports they hold.
+struct HandFedSession {
+    explicit HandFedSession(AppOptions& options) : window(list, options) {
+        list.options = &options;
+        list.network = &network;
+        list.screenEvents = &window;
+    }
+    ~HandFedSession() { destroyAllConnections(list); }
+    HandFedSession(const HandFedSession&) = delete;
+    HandFedSession& operator=(const HandFedSession&) = delete;
+
+    HandFedNetwork network;
+    ConnectionList list;
+    UnpaintedWindow window;
+};
+
 // Hands `data` to the connection of the network's transport in reads of up to kReceiveBufferSize bytes.
 // Stops when the transport goes (the connection closed or dropped it).
 void deliver(HandFedNetwork& network, std::string_view data);

@@ -132,19 +132,9 @@ int main(int argc, char** argv) {
     site.autoWrap = o.autoWrap ? 1 : 0;
     site.terminalType = o.terminalType;
     site.encoding = o.encoding;
-    // The network outlives the list, whose connections hold its transports.
-    HandFedNetwork network;
-    ConnectionList list;
-    UnpaintedWindow window(list, options);
-    list.options = &options;
-    list.network = &network;
-    list.screenEvents = &window;
-    // Connections go before the window they report to.
-    struct CloseAll {
-        ConnectionList& list;
-        ~CloseAll() { destroyAllConnections(list); }
-    } closeAll{list};
-    LiveConnection* live = openHandFedConnection(list);
+    HandFedSession session(options);
+    HandFedNetwork& network = session.network;
+    LiveConnection* live = openHandFedConnection(session.list);
     if (!live) {
         std::fprintf(stderr, "velmo-replay: the connection did not open\n");
         return 2;
