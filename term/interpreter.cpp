@@ -148,7 +148,6 @@ void restoreCursor(TermConnection& c, int x, int y) {
     ScreenBuffer& b = c.screen;
     b.cursorX = std::clamp(x, 0, b.columns);
     b.cursorY = std::clamp(y, b.firstScreenLine, b.lastScreenLine);
-    updateCaret(c);
 }
 
 void dispatchEscape(TermConnection& c, uint8_t ch) {

@@ -127,16 +127,16 @@ void dispatchFinal(TermConnection& c, uint8_t final, int p1, int p2) {
         insertChars(b, p1);
         break;
     case 'A':
-        cursorUp(c, atLeastOne(p1));
+        moveCursorUp(c, atLeastOne(p1));
         break;
     case 'B':
-        cursorDown(c, atLeastOne(p1));
+        moveCursorDown(c, atLeastOne(p1));
         break;
     case 'C':
-        cursorForward(c, atLeastOne(p1));
+        moveCursorForward(c, atLeastOne(p1));
         break;
     case 'D':
-        cursorBack(c, atLeastOne(p1));
+        moveCursorBack(c, atLeastOne(p1));
         break;
     case 'E':
         nextLines(c, atLeastOne(p1));
@@ -180,7 +180,6 @@ void dispatchFinal(TermConnection& c, uint8_t final, int p1, int p2) {
     case 'u':
         b.cursorX = std::clamp(b.savedX, 0, b.columns);
         b.cursorY = std::clamp(b.savedY, b.firstScreenLine, b.lastScreenLine);
-        updateCaret(c);
         break;
     default: // 'n' (no status report is ever sent) and everything else
         break;
@@ -220,6 +219,13 @@ void dispatchControlSequence(TermConnection& c, const uint8_t* p, const uint8_t*
 namespace {
 
 #if defined(__SSE2__)
+
+// 0xFF in the first n bytes (n from 0 to 16), 0 in the rest.
+inline __m128i prefixMask(int n) {
+    alignas(32) static constexpr uint8_t kOnesThenZeros[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnesThenZeros + 16 - n));
+}
 
 // Where the pieces of a short sequence end (its ';' marks and the final byte at `length`), for one of digits
 // and ';' in pieces of at most two digits; 0 for anything else. `v` is the 16-byte block of its parameters.
@@ -263,13 +269,11 @@ struct ShortSgr {
 constexpr int kShortSgrSetBits = 9;
 thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits];
 
+// One multiply: its top bits depend on every byte of the key. The second half is nearly always zero.
 inline ShortSgr* shortSgrSet(__m128i key) {
     const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
     const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
-    uint64_t h = low ^ (high * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
+    const uint64_t h = (low ^ (high << 3)) * 0x9E3779B97F4A7C15ull;
     return shortSgrs + 2 * (h >> (64 - kShortSgrSetBits));
 }
 
@@ -277,7 +281,7 @@ inline bool sameKey(__m128i a, __m128i b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF;
 }
 
-ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
+[[gnu::noinline]] ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
     ShortSgr e{};
     e.key = key;
     e.ends = static_cast<uint16_t>(ends);
@@ -327,8 +331,7 @@ inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* param
         return params + length + 1;
     }
 
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i key = _mm_and_si128(v, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length + 1)), lanes));
+    const __m128i key = _mm_and_si128(v, prefixMask(length + 1));
     ShortSgr* set = shortSgrSet(key);
     const ShortSgr* e = set;
     if (!sameKey(key, set[0].key)) {
@@ -358,11 +361,11 @@ inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* param
 
 } // namespace
 
-const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit) {
-#if defined(__SSE2__)
-    if (limit - params >= 16)
-        if (const uint8_t* after = shortSequenceInRun(c, params)) return after;
-#endif
+namespace {
+
+// Out of line, so that the short path's caller saves no registers for it.
+[[gnu::noinline]] const uint8_t* generalSequenceInRun(TermConnection& c, const uint8_t* params,
+                                                      const uint8_t* limit) {
     // Hosts send digits and ';' only, nearly always: those are converted in the same pass that looks for
     // the final byte, SGR acting on copies that are kept only if the final byte is 'm'.
     ScreenBuffer& b = c.screen;
@@ -440,6 +443,16 @@ const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, co
         if (ch == kIac) break;
     }
     return nullptr;
+}
+
+} // namespace
+
+const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit) {
+#if defined(__SSE2__)
+    if (limit - params >= 16)
+        if (const uint8_t* after = shortSequenceInRun(c, params)) return after;
+#endif
+    return generalSequenceInRun(c, params, limit);
 }
 
 } // namespace velmo

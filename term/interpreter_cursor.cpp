@@ -39,36 +39,51 @@ void updateCaret(TermConnection& c) {
     events.placeCaret(c, b.cursorX, row, row >= 1 && row <= b.rows);
 }
 
-void cursorUp(TermConnection& c, int n) {
+void moveCursorUp(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
     b.cursorY = onScreen(b, int64_t{b.cursorY} - n);
     followCursorUp(c);
-    updateCaret(c);
 }
 
-void cursorDown(TermConnection& c, int n) {
+void moveCursorDown(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
     b.cursorY = onScreen(b, int64_t{b.cursorY} + n);
     followCursorDown(c);
-    updateCaret(c);
 }
 
-void cursorForward(TermConnection& c, int n) {
+void moveCursorForward(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
     b.cursorX = inLine(b, int64_t{b.cursorX} + n);
-    updateCaret(c);
 }
 
-void cursorBack(TermConnection& c, int n) {
+void moveCursorBack(TermConnection& c, int n) {
     ScreenBuffer& b = c.screen;
     if (c.isDocument() && b.cursorX == 0 && b.cursorY > 0) {
         b.cursorY = std::max(b.cursorY - 1, b.firstScreenLine);
         followCursorUp(c);
-        updateCaret(c);
         textEnd(c);
         return;
     }
     b.cursorX = inLine(b, int64_t{b.cursorX} - n);
+}
+
+void cursorUp(TermConnection& c, int n) {
+    moveCursorUp(c, n);
+    updateCaret(c);
+}
+
+void cursorDown(TermConnection& c, int n) {
+    moveCursorDown(c, n);
+    updateCaret(c);
+}
+
+void cursorForward(TermConnection& c, int n) {
+    moveCursorForward(c, n);
+    updateCaret(c);
+}
+
+void cursorBack(TermConnection& c, int n) {
+    moveCursorBack(c, n);
     updateCaret(c);
 }
 

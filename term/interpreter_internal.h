@@ -42,6 +42,12 @@ void dispatchControlSequence(TermConnection& c, const uint8_t* params, const uin
 // before `limit`. Returns the position after the final byte, or null (nothing done) when there is none
 // before `limit` or a 0xFF comes first.
 const uint8_t* controlSequenceInRun(TermConnection& c, const uint8_t* params, const uint8_t* limit);
+// Cursor moves of control sequences. They leave the caret where it was: the refresh step after the run
+// places it once.
+void moveCursorUp(TermConnection& c, int n);
+void moveCursorDown(TermConnection& c, int n);
+void moveCursorForward(TermConnection& c, int n);
+void moveCursorBack(TermConnection& c, int n);
 // CR in a document: new line, blank line above, or split (insert mode decides).
 void documentCarriageReturn(TermConnection& c);
 // BS at column 0 of a document line below the first: joins it to the previous line.

@@ -2,14 +2,31 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmo {
 namespace {
 
+// Erases blank a line or two at a time, every few control sequences: a line's worth of cells is filled
+// with 16-byte stores, the last overlapping, instead of a call to memset.
+inline void fillCells(uint8_t* p, uint8_t value, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        for (int i = 0; i < n - 16; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
+        return;
+    }
+#endif
+    std::memset(p, value, static_cast<size_t>(n));
+}
+
 void clearBlock(uint8_t* p, int columns) {
-    std::memset(p, ' ', static_cast<size_t>(columns));
+    fillCells(p, ' ', columns);
     std::memset(p + columns, 0, 5);
-    std::memset(p + columns + 5, kDefaultAttr, static_cast<size_t>(columns));
+    fillCells(p + columns + 5, kDefaultAttr, columns);
     std::memset(p + 2 * columns + 5, 0, 5);
 }
 
@@ -228,10 +245,12 @@ void eraseInLine(ScreenBuffer& b, int mode) {
     } else {
         from = b.cursorX;
     }
-    std::memset(l.chars() + from, ' ', static_cast<size_t>(to - from));
-    std::memset(l.attrs() + from, kDefaultAttr, static_cast<size_t>(to - from));
-    markDirty(b, b.cursorY, 0);
-    markDirty(b, b.cursorY, b.columns);
+    fillCells(l.chars() + from, ' ', to - from);
+    fillCells(l.attrs() + from, kDefaultAttr, to - from);
+    noteDirtyLine(b, b.cursorY);
+    l.dirty() = 1;
+    l.dirtyFirst() = 0;
+    l.dirtyLast() = static_cast<uint8_t>(b.columns);
 }
 
 namespace {
@@ -270,14 +289,23 @@ void eraseInDisplay(ScreenBuffer& b, int mode) {
     // Push the page: the old screen becomes the newest R scroll-back lines and the R oldest lines are
     // reused as the new screen.
     b.ringStart = (b.ringStart + r) % n;
-    for (int i = std::max(n - 2 * r, 0); i < n - r; ++i) clearDirty(b.line(i));
+    uint8_t* const* const ringEnd = b.ring.data() + n;
+    uint8_t* const* slot = b.ring.data() + physical(b, std::max(n - 2 * r, 0));
+    for (int i = std::max(n - 2 * r, 0); i < n - r; ++i) {
+        clearDirty(LineRef(*slot, b.columns));
+        if (++slot == ringEnd) slot = b.ring.data();
+    }
     // The pushed page is unmarked now, and so is what was unmarked before, R lines further up.
     b.unmarkedFrom = std::max(b.unmarkedFrom < b.unmarkedTo ? b.unmarkedFrom - r : n - 2 * r, 0);
     b.unmarkedTo = n - r;
+    slot = b.ring.data() + physical(b, n - r);
     for (int i = n - r; i < n; ++i) {
-        clearLine(b, i);
-        markWholeLine(b, i);
+        clearBlock(*slot, b.columns);
+        if (++slot == ringEnd) slot = b.ring.data();
     }
+    markWholeLines(b, n - r, n - 1);
+    noteDirtyLine(b, n - r);
+    noteDirtyLine(b, n - 1);
     if (n < 2 * r || mode == 2) return;
 
     const int cy = std::clamp(b.cursorY, b.firstScreenLine, b.lastScreenLine);
