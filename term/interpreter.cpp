@@ -2,6 +2,7 @@
 #include "term/interpreter.h"
 
 #include "term/interpreter_internal.h"
+#include "term/interpreter_short_csi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,27 +104,15 @@ inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
-// A run of printable bytes (0x20 .. 0xFE) starting at `p`; returns where the run ends. Outside document
-// insert mode every piece that fits on the line is stored with one copy and one dirty range.
-const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint8_t* end) {
-    const uint8_t* q = endOfPrintable(p, end);
-
+// The rest of a printable run ending at `q`: document insert mode, or a run that wraps or leaves the line.
+[[gnu::noinline]] const uint8_t* writeRunSlowly(TermConnection& c, const uint8_t* p, const uint8_t* q,
+                                                const uint8_t* end) {
     ScreenBuffer& b = c.screen;
     if (c.isDocument() && b.insertMode) {
         for (; p < q; ++p) writeByte(c, *p);
         return q;
     }
     if (b.cursorX < 0) b.cursorX = 0;
-    const int x = b.cursorX;
-    if (q - p <= b.columns - x && cursorLineWritable(b)) {
-        // The common case: the whole run fits on the cursor line.
-        const int n = static_cast<int>(q - p);
-        LineRef l = b.line(b.cursorY);
-        copyCells(l, x, p, end, n, b.attr);
-        widenDirtyRange(l, x, x + n - 1);
-        b.cursorX = x + n;
-        return q;
-    }
     while (p < q) {
         if (!cursorLineWritable(b)) return q;
         if (b.cursorX >= b.columns) {
@@ -142,6 +131,25 @@ const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p, const uint
         p += n;
     }
     return q;
+}
+
+// A run of printable bytes (0x20 .. 0xFE) starting at `p`; returns where the run ends. Outside document
+// insert mode every piece that fits on the line is stored with one copy and one dirty range; the common
+// case, a run that fits on the cursor line, is inline.
+[[gnu::always_inline]] inline const uint8_t* writePrintableRun(TermConnection& c, const uint8_t* p,
+                                                               const uint8_t* end) {
+    const uint8_t* q = endOfPrintable(p, end);
+    ScreenBuffer& b = c.screen;
+    const int x = b.cursorX;
+    if (x >= 0 && q - p <= b.columns - x && cursorLineWritable(b) && !(c.isDocument() && b.insertMode)) {
+        const int n = static_cast<int>(q - p);
+        LineRef l = b.line(b.cursorY);
+        copyCells(l, x, p, end, n, b.attr);
+        widenDirtyRange(l, x, x + n - 1);
+        b.cursorX = x + n;
+        return q;
+    }
+    return writeRunSlowly(c, p, q, end);
 }
 
 void restoreCursor(TermConnection& c, int x, int y) {
@@ -262,11 +270,46 @@ void controlByte(TermConnection& c, uint8_t ch) {
     }
 }
 
+// Host output is mostly printable runs, short control sequences and line ends one after the other. They
+// are taken here without the main loop's tests on every piece, until anything else comes, which is left
+// for the main loop. Only called with no sequence being collected.
+inline const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p, const uint8_t* end) {
+    ScreenBuffer& b = c.screen;
+    while (p < end) {
+        const uint8_t ch = *p;
+        if (ch >= 0x20) {
+            if (ch == kIac) break;
+            p = writePrintableRun(c, p, end);
+        } else if (ch == kCr && !c.isDocument()) {
+            b.cursorX = 0;
+            ++p;
+        } else if (ch == kLf && !c.isDocument()) {
+            lineFeed(b);
+            ++p;
+        } else {
+#if defined(__SSE2__)
+            // As escapeInRun would take it: ESC, '[' and 16 bytes from there on within the run.
+            if (ch != kEsc || end - p < 18 || p[1] != '[') break;
+            const uint8_t* after = shortSequenceInRun(c, p + 2);
+            if (!after) break;
+            p = after;
+#else
+            break;
+#endif
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t* end, RunSource source) {
     const uint8_t* p = begin;
     while (p < end) {
+        if (!c.sequence.inEscape && c.sequence.length == 0) {
+            p = runsAndShortSequences(c, p, end);
+            if (p == end) break;
+        }
         const uint8_t ch = *p;
         if (ch == kIac) {
             if (source == RunSource::Received) break; // the telnet layer's
