@@ -61,22 +61,25 @@ inline void widenDirtyRange(LineRef l, int first, int last) {
 }
 
 // Pieces of text between colour changes are short and of every length: one blend of 16 bytes each for the
-// cells and the attributes takes them without a loop whose end is mispredicted. The bytes past the piece
-// are written back as they were; they still lie in the line's block (attrs end 5 bytes before it does).
+// cells and the attributes takes them without a loop whose end is mispredicted. The bytes around the piece
+// are written back as they were; they still lie in the line's block: the cells' 16 bytes always do, and
+// the attributes' (which end 5 bytes before the block does) end with the piece near the end of the line.
 inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd, int n, uint8_t attr) {
     uint8_t* chars = l.chars() + x;
     uint8_t* attrs = l.attrs() + x;
 #if defined(__SSE2__)
-    if (n <= 16 && fromEnd - from >= 16 && x + 11 <= l.columns()) {
-        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i piece = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
-        auto blend = [&](uint8_t* to, __m128i value) {
+    if (n <= 16 && fromEnd - from >= 16 && l.columns() >= 6) {
+        auto blend = [](uint8_t* to, __m128i value, __m128i piece) {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                              _mm_or_si128(_mm_and_si128(piece, value), _mm_andnot_si128(piece, old)));
         };
-        blend(chars, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        blend(attrs, _mm_set1_epi8(static_cast<char>(attr)));
+        const __m128i piece = prefixMask(n), attr16 = _mm_set1_epi8(static_cast<char>(attr));
+        blend(chars, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), piece);
+        if (x + 11 <= l.columns())
+            blend(attrs, attr16, piece);
+        else
+            blend(attrs + n - 16, attr16, suffixMask(n));
         return;
     }
 #else

@@ -138,6 +138,7 @@ void refreshDocument(TermConnection& c) {
     }
     if (!events.isCurrent(c)) return; // its marks wait for the full repaint when it becomes current
     events.hideCaret(c);
+    b.wholeMarkedTo = -1;
     for (int i = from; i <= to; ++i) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;
@@ -171,6 +172,7 @@ void refreshAfterRun(TermConnection& c) {
 
     if (!events.isCurrent(c)) return; // its marks wait for the full repaint when it becomes current
     events.hideCaret(c);
+    b.wholeMarkedTo = -1;
     for (int i = b.firstScreenLine; i <= b.lastScreenLine; ++i) {
         LineRef l = b.line(i);
         if (!l.dirty()) continue;

@@ -79,6 +79,14 @@ inline __m128i prefixMask(int n) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnesThenZeros + 16 - n));
 }
 
+// 0xFF in the last n bytes (n from 0 to 16), 0 before them.
+inline __m128i suffixMask(int n) {
+    alignas(32) static constexpr uint8_t kZerosThenOnes[32] = {
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZerosThenOnes + n));
+}
+
 // Where the pieces of a short sequence end (its ';' marks and the final byte at `length`), for one of digits
 // and ';' in pieces of at most two digits; 0 for anything else. `v` is the 16-byte block of its parameters.
 inline unsigned shortPieceEnds(__m128i v, int length) {

@@ -105,6 +105,7 @@ std::unique_ptr<uint8_t[]> allocateBlocks(int count, int columns) {
 } // namespace
 
 void ScreenBuffer::swapLines(int a, int b) {
+    wholeMarkedTo = -1;
     std::swap(ring[static_cast<size_t>(physical(*this, a))], ring[static_cast<size_t>(physical(*this, b))]);
 }
 
@@ -123,6 +124,7 @@ void allocateBuffer(ScreenBuffer& b) {
     b.savedAttr = kDefaultAttr;
     b.unmarkedFrom = 0;
     b.unmarkedTo = top;
+    b.wholeMarkedTo = -1;
 
     b.chunks.clear();
     b.chunks.push_back(allocateBlocks(b.scrollbackLines, b.columns));
@@ -139,6 +141,7 @@ void allocateBuffer(ScreenBuffer& b) {
 }
 
 void clearLine(ScreenBuffer& b, int index) {
+    b.wholeMarkedTo = -1;
     if (validLine(b, index)) clearBlock(b.lineBlock(index), b.columns);
 }
 
@@ -200,12 +203,18 @@ void lineFeed(ScreenBuffer& b) {
         int n = b.scrollbackLines;
         b.ringStart = b.ringStart + 1 == n ? 0 : b.ringStart + 1;
         if (bottom < n - 1) rotateLinesUp(b, bottom, n - 1, n - 1 - bottom);
-        clearLine(b, bottom);
-        // Every line of the range moved and is marked. Older scroll-back lines were marked when they
-        // passed, except those of the unmarked range, which moved up one with the rest.
-        markWholeLines(b, std::max(b.unmarkedFrom - 1, 0), b.unmarkedTo - 2);
-        b.unmarkedFrom = b.unmarkedTo = 0;
-        markWholeLines(b, std::max(b.firstScreenLine - 1, 0), bottom);
+        clearBlock(b.lineBlock(bottom), b.columns);
+        if (b.wholeMarkedTo == bottom && b.unmarkedFrom == b.unmarkedTo) {
+            // Marked by the line feed before, and moved up one: only the new bottom line is not.
+            markWholeLines(b, bottom, bottom);
+        } else {
+            // Every line of the range moved and is marked. Older scroll-back lines were marked when they
+            // passed, except those of the unmarked range, which moved up one with the rest.
+            markWholeLines(b, std::max(b.unmarkedFrom - 1, 0), b.unmarkedTo - 2);
+            b.unmarkedFrom = b.unmarkedTo = 0;
+            markWholeLines(b, std::max(b.firstScreenLine - 1, 0), bottom);
+            b.wholeMarkedTo = bottom;
+        }
         // The oldest lines are the ones the next scrolls reuse; with a long scroll-back they are far out
         // of cache by now, so start fetching them.
         prefetchBlock(b.lineBlock(std::min(kPrefetchLines, n - 1)), b.columns);
@@ -286,6 +295,7 @@ void eraseInDisplay(ScreenBuffer& b, int mode) {
         return;
     }
     const int n = b.scrollbackLines, r = b.rows;
+    b.wholeMarkedTo = -1;
     // Push the page: the old screen becomes the newest R scroll-back lines and the R oldest lines are
     // reused as the new screen.
     b.ringStart = (b.ringStart + r) % n;
@@ -452,6 +462,7 @@ void resizeBuffer(ScreenBuffer& b, int lineCount, int columns, int rows) {
     // The kept marks are not tracked through a resize: treat the whole scroll-back as unmarked.
     b.unmarkedFrom = 0;
     b.unmarkedTo = b.firstScreenLine;
+    b.wholeMarkedTo = -1;
     if (b.documentMode)
         b.viewTop = std::clamp(b.viewTop, 0, n - rows);
     else if (b.viewTop > b.firstScreenLine)

@@ -82,6 +82,10 @@ struct ScreenBuffer {
     // outside unmarkedFrom .. unmarkedTo - 1 carry that whole-line mark already, so only this range
     // (lines not marked since the buffer was laid out or since a page push) needs marking.
     int unmarkedFrom = 0, unmarkedTo = 0;
+    // After a full-screen line feed every line from the one above the screen down to this one carries a
+    // whole-line mark, until a refresh or a clear takes marks away; till then the next full-screen line
+    // feeds mark only the line they bring in. -1: not known.
+    int wholeMarkedTo = -1;
     std::vector<std::unique_ptr<uint8_t[]>> chunks; // line blocks, allocated a batch at a time
     // Blocks of the newest chunk not yet in use: a growing document takes its new lines from here, and a
     // new chunk is as large as the document, so growing to N lines allocates O(log N) times.

@@ -609,6 +609,28 @@ TEST(InterpreterTest, RefreshStopsAtTheLineEndAfterEraseInsertAndDelete) {
     }
 }
 
+// Line feeds at the bottom move every screen line. Within one run they are marked once; a run after the
+// refresh has cleared the marks must mark them all again, in every kind of region.
+TEST(InterpreterTest, EveryRunOfFullScreenLineFeedsRepaintsTheWholeScreen) {
+    const struct {
+        const char* region;
+        int lastRow; // the rows that move: 0 .. lastRow
+    } cases[] = {{"r", 23}, {"1;20r", 19}};
+    for (const auto& c : cases) {
+        TermFixture f;
+        f.receive(csi(c.region) + csi(std::to_string(c.lastRow + 1) + ";1H") + "x\n\n\ny\n\n");
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            f.events.invalidated.clear();
+            f.receive(chunk == 1 ? std::string("\n") : std::string("z\r\n\n"));
+            std::vector<int> rows;
+            for (const auto& cells : f.events.invalidated) rows.push_back(cells.row);
+            std::vector<int> expected;
+            for (int r = 0; r <= c.lastRow; ++r) expected.push_back(r);
+            EXPECT_EQ(rows, expected) << "region " << c.region << " chunk " << chunk;
+        }
+    }
+}
+
 TEST(InterpreterTest, RefreshOfABackgroundConnectionKeepsTheMarks) {
     TermFixture f;
     f.events.current = false;
