@@ -19,7 +19,7 @@ for s in "${streams[@]}"; do
     row=$(printf '%-20s' "$s")
     for kind in "BM_$s" "BM_Live_$s"; do
         valgrind --tool=callgrind --callgrind-out-file="$out/cg" \
-            --toggle-collect='*runStream*' --toggle-collect='*runLivePath*' \
+            --toggle-collect='*runStream*' --toggle-collect='velmo::deliver*' \
             "$bench" --benchmark_filter="^$kind/72\$" --benchmark_min_time=0.000001 >/dev/null 2>"$out/log"
         refs=$(grep -o 'refs: *[0-9,]*' "$out/log" | tr -dc 0-9)
         iterations=1

@@ -263,13 +263,18 @@ bool holdsPattern(std::string_view text, std::string_view pattern) {
             if (std::memcmp(s + at + __builtin_ctz(marks) + 1, pattern.data() + 1, m - 2) == 0) return true;
         return false;
     };
-    // Candidates are rare: 32 places are tested with one branch.
-    for (; n - i >= m - 1 + 32; i += 32) {
-        const __m128i low = candidates(i), high = candidates(i + 16);
-        if (!_mm_movemask_epi8(_mm_or_si128(low, high))) continue;
-        if (confirmed(i, static_cast<unsigned>(_mm_movemask_epi8(low))) ||
-            confirmed(i + 16, static_cast<unsigned>(_mm_movemask_epi8(high))))
-            return true;
+    // Candidates are rare: 64 places are tested with one branch.
+    if (n >= m - 1 + 64) {
+        for (const size_t lastBlock = n - (m - 1) - 64; i <= lastBlock; i += 64) {
+            const __m128i c0 = candidates(i), c1 = candidates(i + 16), c2 = candidates(i + 32),
+                          c3 = candidates(i + 48);
+            if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3)))) continue;
+            if (confirmed(i, static_cast<unsigned>(_mm_movemask_epi8(c0))) ||
+                confirmed(i + 16, static_cast<unsigned>(_mm_movemask_epi8(c1))) ||
+                confirmed(i + 32, static_cast<unsigned>(_mm_movemask_epi8(c2))) ||
+                confirmed(i + 48, static_cast<unsigned>(_mm_movemask_epi8(c3))))
+                return true;
+        }
     }
     for (; n - i >= m - 1 + 16; i += 16)
         if (confirmed(i, static_cast<unsigned>(_mm_movemask_epi8(candidates(i))))) return true;

@@ -15,7 +15,10 @@ inline void fillCells(uint8_t* p, uint8_t value, int n) {
 #if defined(__SSE2__)
     if (n >= 16) {
         const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-        for (int i = 0; i < n - 16; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        for (int i = 0; i < n - 16; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+            __asm__("" : "+r"(p)); // keeps the compiler from making the loop a call to memset again
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
         return;
     }
@@ -89,6 +92,8 @@ bool validLine(const ScreenBuffer& b, int index) {
 
 // Keeps the region inside the screen; an empty or inverted one means the whole screen.
 void normaliseRegion(ScreenBuffer& b) {
+    if (b.scrollTop >= 0 && b.scrollTop < b.scrollBottom && b.scrollBottom < b.rows)
+        return; // as it nearly always is
     b.scrollBottom = std::clamp(b.scrollBottom, 0, b.rows - 1);
     b.scrollTop = std::clamp(b.scrollTop, 0, b.rows - 1);
     if (b.scrollTop >= b.scrollBottom) {
@@ -206,7 +211,10 @@ void lineFeed(ScreenBuffer& b) {
         clearBlock(b.lineBlock(bottom), b.columns);
         if (b.wholeMarkedTo == bottom && b.unmarkedFrom == b.unmarkedTo) {
             // Marked by the line feed before, and moved up one: only the new bottom line is not.
-            markWholeLines(b, bottom, bottom);
+            LineRef l = b.line(bottom);
+            l.dirty() = 1;
+            l.dirtyFirst() = 0;
+            l.dirtyLast() = static_cast<uint8_t>(b.columns - 1);
         } else {
             // Every line of the range moved and is marked. Older scroll-back lines were marked when they
             // passed, except those of the unmarked range, which moved up one with the rest.
