@@ -411,10 +411,10 @@ TEST(AutoReplyScan, TriggerAtEveryPlaceOfALongChunk) {
     const std::string trigger = "\xbd\xd0\xab\xf6"; // 請按
     const std::string nearMiss = "\xbd\xd0\xac\xf6";
     for (const bool real : {true, false}) {
-        for (size_t at = 0; at + trigger.size() <= 70; ++at) {
+        for (size_t at = 0; at + trigger.size() <= 150; ++at) {
             std::string chunk;
-            while (chunk.size() < 70) chunk += "\xa1\xbd";
-            chunk.resize(70);
+            while (chunk.size() < 150) chunk += "\xa1\xbd";
+            chunk.resize(150);
             chunk.replace(at, trigger.size(), real ? trigger : nearMiss);
             Fixture f;
             AutoReplyList list = {{trigger, " y", 1, 0}};
