@@ -48,7 +48,7 @@ void writeByte(TermConnection& c, uint8_t ch) {
 }
 
 // markDirty for a range within the line, without looking the line up again.
-inline void widenDirtyRange(LineRef l, int first, int last) {
+[[gnu::always_inline]] inline void widenDirtyRange(LineRef l, int first, int last) {
     const auto f = static_cast<uint8_t>(first), t = static_cast<uint8_t>(last);
     if (!l.dirty()) {
         l.dirty() = 1;
@@ -60,11 +60,19 @@ inline void widenDirtyRange(LineRef l, int first, int last) {
     if (t > l.dirtyLast()) l.dirtyLast() = t;
 }
 
+// Out of line: its calls would otherwise make the short pieces' path keep its values on the stack.
+[[gnu::noinline]] void copyLongPiece(uint8_t* chars, uint8_t* attrs, const uint8_t* from, int n,
+                                     uint8_t attr) {
+    std::memcpy(chars, from, static_cast<size_t>(n));
+    std::memset(attrs, attr, static_cast<size_t>(n));
+}
+
 // Pieces of text between colour changes are short and of every length: one blend of 16 bytes each for the
 // cells and the attributes takes them without a loop whose end is mispredicted. The bytes around the piece
 // are written back as they were; they still lie in the line's block: the cells' 16 bytes always do, and
 // the attributes' (which end 5 bytes before the block does) end with the piece near the end of the line.
-inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd, int n, uint8_t attr) {
+[[gnu::always_inline]] inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd,
+                                             int n, uint8_t attr) {
     uint8_t* chars = l.chars() + x;
     uint8_t* attrs = l.attrs() + x;
 #if defined(__SSE2__)
@@ -85,13 +93,12 @@ inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* from
 #else
     (void)fromEnd;
 #endif
-    std::memcpy(chars, from, static_cast<size_t>(n));
-    std::memset(attrs, attr, static_cast<size_t>(n));
+    copyLongPiece(chars, attrs, from, n, attr);
 }
 
 // The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
 // comes in long printable runs, so they are scanned 16 bytes at a time.
-inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
     const __m128i lastControl = _mm_set1_epi8(0x1F), iac = _mm_set1_epi8(static_cast<char>(kIac));
     while (end - p >= 16) {
@@ -275,32 +282,85 @@ void controlByte(TermConnection& c, uint8_t ch) {
 
 // Host output is mostly printable runs, short control sequences and line ends one after the other. They
 // are taken here without the main loop's tests on every piece, until anything else comes, which is left
-// for the main loop. Only called with no sequence being collected.
-inline const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p, const uint8_t* end) {
+// for the main loop. The cursor column, the attribute and the cursor line's block are held in locals:
+// a store to a cell may alias any field, which would otherwise be read again after each. Only for a
+// connection (not a document) with no sequence being collected.
+[[gnu::noinline]] const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p,
+                                                       const uint8_t* end) {
     ScreenBuffer& b = c.screen;
+    int x = b.cursorX;
+    uint8_t attr = b.attr;
+    uint8_t* line =
+        nullptr; // the cursor line's block; null: not looked up since the cursor line may have changed
+    auto findLine = [&] { line = cursorLineWritable(b) ? b.lineBlock(b.cursorY) : nullptr; };
+    auto put = [&] {
+        b.cursorX = x;
+        b.attr = attr;
+    };
+    auto get = [&] {
+        x = b.cursorX;
+        attr = b.attr;
+        line = nullptr;
+    };
     while (p < end) {
         const uint8_t ch = *p;
         if (ch >= 0x20) {
             if (ch == kIac) break;
-            p = writePrintableRun(c, p, end);
-        } else if (ch == kCr && !c.isDocument()) {
-            b.cursorX = 0;
-            ++p;
-        } else if (ch == kLf && !c.isDocument()) {
-            lineFeed(b);
-            ++p;
-        } else {
+            const uint8_t* q = endOfPrintable(p, end);
+            const int columns = b.columns;
+            if (!line) findLine(); // after a control sequence or line feed
+            if (line && x >= 0 && q - p <= columns - x) {
+                const int n = static_cast<int>(q - p);
+                LineRef l(line, columns);
+                copyCells(l, x, p, end, n, attr);
+                widenDirtyRange(l, x, x + n - 1);
+                x += n;
+            } else {
+                put();
+                writeRunSlowly(c, p, q, end);
+                get();
+            }
+            p = q;
+        } else if (ch == kEsc) {
 #if defined(__SSE2__)
-            // As escapeInRun would take it: ESC, '[' and 16 bytes from there on within the run.
-            if (ch != kEsc || end - p < 18 || p[1] != '[') break;
-            const uint8_t* after = shortSequenceInRun(c, p + 2);
-            if (!after) break;
-            p = after;
+            // As escapeInRun would take it: '[' and 16 bytes from there on within the run.
+            if (end - p < 18 || p[1] != '[') break;
+            const uint8_t* params = p + 2;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
+            const int length = shortSequenceLength(v, params);
+            if (length < 0) break;
+            if (params[length] == 'm') {
+                const ShortSgr* e = shortSgrEntry(v, params, length);
+                if (!e) break;
+                applyShortSgr(*e, params, attr, b.reverseVideo);
+            } else {
+                put();
+                const bool done = shortFinalInRun(c, v, params, length);
+                get();
+                if (!done) break;
+            }
+            p = params + length + 1;
 #else
             break;
 #endif
+        } else if (ch == kCr) {
+            x = 0;
+            ++p;
+        } else if (ch == kLf) {
+            lineFeed(b); // moves the cursor line, nothing else held here
+            line = nullptr;
+            ++p;
+        } else if (ch == kHt) {
+            x = std::min((std::max(x, 0) / 8) * 8 + 8, b.columns - 1);
+            ++p;
+        } else if (ch == kBs && !c.settings.localEcho) {
+            if (x > 0) x = std::min(x - 1, b.columns);
+            ++p;
+        } else {
+            break;
         }
     }
+    put();
     return p;
 }
 
@@ -309,7 +369,7 @@ inline const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p,
 const uint8_t* interpret(TermConnection& c, const uint8_t* begin, const uint8_t* end, RunSource source) {
     const uint8_t* p = begin;
     while (p < end) {
-        if (!c.sequence.inEscape && c.sequence.length == 0) {
+        if (!c.sequence.inEscape && c.sequence.length == 0 && !c.isDocument()) {
             p = runsAndShortSequences(c, p, end);
             if (p == end) break;
         }

@@ -144,58 +144,73 @@ inline bool sameKey(__m128i a, __m128i b) {
 // Works out a short SGR's effect from its bytes, for the table (once per distinct SGR).
 ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends);
 
+// Where the final byte of a short sequence lies in `v`, the 16 bytes of `params` (after ESC [); -1 when it is
+// not there.
+inline int shortSequenceLength(__m128i v, const uint8_t* params) {
+    const auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
+    if (!high) return -1;
+    const int length = __builtin_ctz(high);
+    return isFinal(params[length]) ? length : -1;
+}
+
+// The table entry of the short SGR in `v` (its final byte at `length`), learnt if new; null when its pieces
+// are not short ones.
+[[gnu::always_inline]] inline const ShortSgr* shortSgrEntry(__m128i v, const uint8_t* params, int length) {
+    const __m128i key = _mm_and_si128(v, prefixMask(length + 1));
+    ShortSgr* set = shortSgrSet(key);
+    if (sameKey(key, set[0].key)) return set;
+    if (sameKey(key, set[1].key)) return set + 1;
+    const unsigned ends = shortPieceEnds(v, length);
+    if (!ends) return nullptr;
+    set[1] = set[0];
+    set[0] = learnShortSgr(key, params, ends);
+    return set;
+}
+
+// A short SGR's effect on an attribute and reverse-video flag held by the caller.
+[[gnu::always_inline]] inline void applyShortSgr(const ShortSgr& e, const uint8_t* params, uint8_t& attr,
+                                                 uint8_t& reverseVideo) {
+    if (!e.hasSeven) {
+        const int r = reverseVideo != 0;
+        attr = static_cast<uint8_t>((attr & e.keep[r]) | e.set[r]);
+        reverseVideo = static_cast<uint8_t>(r & e.reverseAfter);
+    } else {
+        eachShortPiece(params, e.ends, [&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
+    }
+}
+
+// A short sequence in `v` with a final byte other than 'm' (at `length`): carried out, true; false and
+// nothing done when its pieces are not short ones. Only the first two pieces count, and which of them are
+// there comes from the marks: no loop over pieces whose count changes from one sequence to the next.
+[[gnu::always_inline]] inline bool shortFinalInRun(TermConnection& c, __m128i v, const uint8_t* params,
+                                                   int length) {
+    const unsigned ends = shortPieceEnds(v, length);
+    if (!ends) return false;
+    auto piece = [&](int start, int end) {
+        const int size = end - start, d0 = params[start & 15] - '0', d1 = params[(start + 1) & 15] - '0';
+        const int one = size > 0 ? d0 : 0;
+        return size > 1 ? one * 10 + d1 : one;
+    };
+    const int end1 = __builtin_ctz(ends);
+    const unsigned rest = ends & (ends - 1);
+    const int end2 = rest ? __builtin_ctz(rest) : end1 + 1;
+    dispatchFinal(c, params[length], piece(0, end1), piece(end1 + 1, end2));
+    return true;
+}
+
 // Nearly every sequence hosts send is digits and ';' in pieces of at most two digits, final byte included
 // in 16 bytes. Such a sequence is read with a few block compares, an SGR's effect looked up by its bytes.
 // Anything else: null, nothing done.
 [[gnu::always_inline]] inline const uint8_t* shortSequenceInRun(TermConnection& c, const uint8_t* params) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
-    const auto high =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
-    if (!high) return nullptr;
-    const int length = __builtin_ctz(high);
-    const uint8_t final = params[length];
-    if (!isFinal(final)) return nullptr;
-    if (final != 'm') {
-        const unsigned ends = shortPieceEnds(v, length);
-        if (!ends) return nullptr;
-        // Only the first two pieces count, and which of them are there comes from the marks: no loop over
-        // pieces whose count changes from one sequence to the next.
-        auto piece = [&](int start, int end) {
-            const int size = end - start, d0 = params[start & 15] - '0', d1 = params[(start + 1) & 15] - '0';
-            const int one = size > 0 ? d0 : 0;
-            return size > 1 ? one * 10 + d1 : one;
-        };
-        const int end1 = __builtin_ctz(ends);
-        const unsigned rest = ends & (ends - 1);
-        const int end2 = rest ? __builtin_ctz(rest) : end1 + 1;
-        dispatchFinal(c, final, piece(0, end1), piece(end1 + 1, end2));
-        return params + length + 1;
-    }
-
-    const __m128i key = _mm_and_si128(v, prefixMask(length + 1));
-    ShortSgr* set = shortSgrSet(key);
-    const ShortSgr* e = set;
-    if (!sameKey(key, set[0].key)) {
-        if (sameKey(key, set[1].key)) {
-            e = set + 1;
-        } else {
-            const unsigned ends = shortPieceEnds(v, length);
-            if (!ends) return nullptr;
-            set[1] = set[0];
-            set[0] = learnShortSgr(key, params, ends);
-        }
-    }
+    const int length = shortSequenceLength(v, params);
+    if (length < 0) return nullptr;
+    if (params[length] != 'm') return shortFinalInRun(c, v, params, length) ? params + length + 1 : nullptr;
+    const ShortSgr* e = shortSgrEntry(v, params, length);
+    if (!e) return nullptr;
     ScreenBuffer& b = c.screen;
-    if (!e->hasSeven) {
-        const int r = b.reverseVideo != 0;
-        b.attr = static_cast<uint8_t>((b.attr & e->keep[r]) | e->set[r]);
-        b.reverseVideo = static_cast<uint8_t>(r & e->reverseAfter);
-    } else {
-        uint8_t attr = b.attr, reverseVideo = b.reverseVideo;
-        eachShortPiece(params, e->ends, [&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
-        b.attr = attr;
-        b.reverseVideo = reverseVideo;
-    }
+    applyShortSgr(*e, params, b.attr, b.reverseVideo);
     return params + length + 1;
 }
 #endif
