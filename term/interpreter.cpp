@@ -5,6 +5,7 @@
 #include "term/interpreter_short_csi.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -290,10 +291,19 @@ void controlByte(TermConnection& c, uint8_t ch) {
     ScreenBuffer& b = c.screen;
     int x = b.cursorX;
     uint8_t attr = b.attr;
-    uint8_t* line =
-        nullptr; // the cursor line's block; null: not looked up since the cursor line may have changed
+    // The cursor line's block; null: not looked up since the cursor line may have changed.
+    uint8_t* line = nullptr;
+    // The cells of `line` written and not yet in its marks: they are marked once, when the line changes.
+    int markFirst = INT_MAX, markLast = -1;
     auto findLine = [&] { line = cursorLineWritable(b) ? b.lineBlock(b.cursorY) : nullptr; };
+    auto mark = [&] {
+        if (markLast < 0) return;
+        widenDirtyRange(LineRef(line, b.columns), markFirst, markLast);
+        markFirst = INT_MAX;
+        markLast = -1;
+    };
     auto put = [&] {
+        mark();
         b.cursorX = x;
         b.attr = attr;
     };
@@ -313,8 +323,9 @@ void controlByte(TermConnection& c, uint8_t ch) {
                 const int n = static_cast<int>(q - p);
                 LineRef l(line, columns);
                 copyCells(l, x, p, end, n, attr);
-                widenDirtyRange(l, x, x + n - 1);
+                markFirst = std::min(markFirst, x);
                 x += n;
+                markLast = std::max(markLast, x - 1);
             } else {
                 put();
                 writeRunSlowly(c, p, q, end);
@@ -347,6 +358,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
             x = 0;
             ++p;
         } else if (ch == kLf) {
+            mark();
             lineFeed(b); // moves the cursor line, nothing else held here
             line = nullptr;
             ++p;
