@@ -126,7 +126,7 @@ struct ShortSgr {
 // Art repeats a few hundred distinct SGRs of several pieces each; their effects are kept by their bytes, so a
 // repeated one costs a look-up instead of a walk over its pieces. Two ways a set, the newer first. An entry
 // is a function of its key alone, so the table is shared by every connection of the thread.
-constexpr int kShortSgrSetBits = 9;
+constexpr int kShortSgrSetBits = 10;
 extern constinit thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits];
 
 // One multiply: its top bits depend on every byte of the key. The second half is nearly always zero.
