@@ -13,7 +13,6 @@ namespace velmo {
 
 namespace {
 
-constexpr int kStringRole = Qt::UserRole + 1;
 constexpr int kFavouritesPosition = 3;
 constexpr size_t kMeasuredBytes = 40;
 

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace velmo {
 
@@ -246,9 +249,47 @@ namespace {
 // Whether `text` holds `pattern` (two bytes or more). A trigger's first byte is often a Big5 lead byte that
 // art repeats as a trail byte every other cell, so a search led by the first byte alone stops all the time;
 // here 16 places at once must match both its first and its last byte before the rest is compared.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMO_AVX2_SCAN 1
+// The same scan 32 places a compare, for processors that have AVX2 (chosen at run time).
+__attribute__((target("avx2"))) bool holdsPatternAvx2(std::string_view text, std::string_view pattern) {
+    const size_t m = pattern.size(), n = text.size();
+    size_t i = 0;
+    const char* s = text.data();
+    const __m256i first = _mm256_set1_epi8(pattern[0]), last = _mm256_set1_epi8(pattern[m - 1]);
+    if (n >= m - 1 + 64) {
+        for (const size_t lastBlock = n - (m - 1) - 64; i <= lastBlock; i += 64) {
+            const char* a = s + i;
+            const char* b = a + m - 1;
+            const __m256i c0 = _mm256_and_si256(
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), first),
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), last));
+            const __m256i c1 = _mm256_and_si256(
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32)), first),
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32)), last));
+            const uint64_t marks = static_cast<uint32_t>(_mm256_movemask_epi8(c0)) |
+                                   uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(c1))} << 32;
+            for (uint64_t k = marks; k; k &= k - 1) // candidates are rare
+                if (std::memcmp(a + __builtin_ctzll(k) + 1, pattern.data() + 1, m - 2) == 0) return true;
+        }
+    }
+    return text.substr(i).find(pattern) != std::string_view::npos;
+}
+
+bool avx2Allowed = true;
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && avx2Allowed;
+}
+#endif
+
 bool holdsPattern(std::string_view text, std::string_view pattern) {
     const size_t m = pattern.size(), n = text.size();
     if (m > n) return false;
+#if defined(VELMO_AVX2_SCAN)
+    if (hasAvx2()) return holdsPatternAvx2(text, pattern);
+#endif
     size_t i = 0;
 #if defined(__SSE2__)
     const char* s = text.data();
@@ -283,6 +324,14 @@ bool holdsPattern(std::string_view text, std::string_view pattern) {
 }
 
 } // namespace
+
+void useWidestTriggerScan(bool widest) {
+#if defined(VELMO_AVX2_SCAN)
+    avx2Allowed = widest;
+#else
+    (void)widest;
+#endif
+}
 
 void scanAutoReplies(TermConnection& c, AutoReplyList& list, std::string_view chunk,
                      const EnterTextFn& enterText) {

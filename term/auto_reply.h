@@ -74,6 +74,10 @@ std::optional<std::string> unprotectText(std::string_view cipher, std::string_vi
 // The Enter text for the present Shift/Ctrl state, asked only when a reply is sent; null means CR.
 using EnterTextFn = std::function<std::string()>;
 
+// The trigger scan uses the widest vector unit the processor has; false keeps it to the portable one
+// (for tests of both on one machine).
+void useWidestTriggerScan(bool widest);
+
 // Once per receive call, over the whole chunk it delivered. Counts `startAfter` down, sends replies
 // and removes entries whose `stopAfter` runs out (from `list` only; no file changes).
 void scanAutoReplies(TermConnection& c, AutoReplyList& list, std::string_view chunk,

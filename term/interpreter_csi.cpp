@@ -247,7 +247,7 @@ namespace {
 } // namespace
 
 #if defined(__SSE2__)
-constinit thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits];
+constinit thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits] = {};
 
 ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
     ShortSgr e{};

@@ -410,18 +410,23 @@ TEST(AutoReplyScan, CountersAndRemoval) {
 TEST(AutoReplyScan, TriggerAtEveryPlaceOfALongChunk) {
     const std::string trigger = "\xbd\xd0\xab\xf6"; // 請按
     const std::string nearMiss = "\xbd\xd0\xac\xf6";
-    for (const bool real : {true, false}) {
-        for (size_t at = 0; at + trigger.size() <= 150; ++at) {
-            std::string chunk;
-            while (chunk.size() < 150) chunk += "\xa1\xbd";
-            chunk.resize(150);
-            chunk.replace(at, trigger.size(), real ? trigger : nearMiss);
-            Fixture f;
-            AutoReplyList list = {{trigger, " y", 1, 0}};
-            scanAutoReplies(f.c, list, chunk);
-            EXPECT_EQ(f.transport.joined(), real ? "y" : "") << "at " << at << (real ? "" : ", near miss");
+    for (const bool widest : {true, false}) {
+        useWidestTriggerScan(widest);
+        for (const bool real : {true, false}) {
+            for (size_t at = 0; at + trigger.size() <= 150; ++at) {
+                std::string chunk;
+                while (chunk.size() < 150) chunk += "\xa1\xbd";
+                chunk.resize(150);
+                chunk.replace(at, trigger.size(), real ? trigger : nearMiss);
+                Fixture f;
+                AutoReplyList list = {{trigger, " y", 1, 0}};
+                scanAutoReplies(f.c, list, chunk);
+                EXPECT_EQ(f.transport.joined(), real ? "y" : "")
+                    << "at " << at << (real ? "" : ", near miss") << (widest ? "" : ", portable scan");
+            }
         }
     }
+    useWidestTriggerScan(true);
 }
 
 TEST(AutoReplyScan, EnterTextReplacesOnlyCrLf) {
