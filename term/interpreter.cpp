@@ -70,14 +70,15 @@ void writeByte(TermConnection& c, uint8_t ch) {
 
 // Pieces of text between colour changes are short and of every length: one blend of 16 bytes each for the
 // cells and the attributes takes them without a loop whose end is mispredicted. The bytes around the piece
-// are written back as they were; they still lie in the line's block: the cells' 16 bytes always do, and
-// the attributes' (which end 5 bytes before the block does) end with the piece near the end of the line.
+// are written back as they were; on a line of 11 cells or more they still lie in the line's block: the
+// cells' 16 bytes always do, and the attributes' (which end 5 bytes before the block does) end with the
+// piece near the end of the line.
 [[gnu::always_inline]] inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd,
                                              int n, uint8_t attr) {
     uint8_t* chars = l.chars() + x;
     uint8_t* attrs = l.attrs() + x;
 #if defined(__SSE2__)
-    if (n <= 16 && fromEnd - from >= 16 && l.columns() >= 6) {
+    if (n <= 16 && fromEnd - from >= 16 && l.columns() >= 11) {
         auto blend = [](uint8_t* to, __m128i value, __m128i piece) {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to),

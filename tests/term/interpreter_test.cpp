@@ -459,6 +459,23 @@ std::string wholeState(const TermFixture& f) {
     return s + "|" + f.transport.sent + "|" + std::to_string(f.events.bells);
 }
 
+// A short piece is stored with 16-byte stores that keep the bytes around it. On a narrow line they must stay
+// inside its block, also for the first block of the allocation (checked by the sanitizer build) and keep
+// the neighbouring cells.
+TEST(InterpreterTest, ShortPiecesOnNarrowLinesKeepTheirNeighbours) {
+    const std::string rest = csi("m") + csi("m") + csi("m") + csi("m") + csi("m") + csi("m");
+    for (int columns = 1; columns <= 16; ++columns) {
+        for (int x = 0; x < columns; ++x) {
+            TermFixture f(Geometry{.columns = columns, .rows = 3, .scrollbackLines = 3});
+            f.receive(csi("1;" + std::to_string(x + 1) + "H") + csi("31m") + "a" + rest);
+            for (int cx = 0; cx < columns; ++cx) {
+                EXPECT_EQ(f.charAt(cx, 0), cx == x ? 'a' : ' ') << columns << " columns, at " << x;
+                EXPECT_EQ(f.attrAt(cx, 0), cx == x ? 1 : kDefaultAttr) << columns << " columns, at " << x;
+            }
+        }
+    }
+}
+
 TEST(InterpreterTest, BulkPathsMatchByteAtATimeFeeding) {
     const char* pieces[] = {"\x1b[1;31;44m",
                             "\x1b[m",
@@ -521,7 +538,11 @@ TEST(InterpreterTest, BulkPathsMatchByteAtATimeFeeding) {
         return low + static_cast<int>(random() % unsigned(high - low + 1));
     };
     for (int round = 0; round < 40; ++round) {
-        const Geometry g{pick(40, 160), pick(24, 64), pick(24, 300), round % 5 == 4};
+        // Narrow screens too, some without scroll-back (so that the first line block allocated is on the
+        // screen): a short piece's 16-byte stores must stay inside the line's block.
+        const bool narrow = round % 4 == 1;
+        const Geometry g{narrow ? pick(1, 20) : pick(40, 160), pick(24, 64), narrow ? 0 : pick(24, 300),
+                         round % 5 == 4};
         const auto source = g.document       ? RunSource::Document
                             : round % 5 == 3 ? RunSource::LocalEcho
                                              : RunSource::Received;
