@@ -246,9 +246,6 @@ bool writeAutoReplies(ByteWriter& out, const AutoReplyList& list, std::string& m
 
 namespace {
 
-// Whether `text` holds `pattern` (two bytes or more). A trigger's first byte is often a Big5 lead byte that
-// art repeats as a trail byte every other cell, so a search led by the first byte alone stops all the time;
-// here 16 places at once must match both its first and its last byte before the rest is compared.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VELMO_AVX2_SCAN 1
 // The same scan 32 places a compare, for processors that have AVX2 (chosen at run time).
@@ -278,17 +275,20 @@ __attribute__((target("avx2"))) bool holdsPatternAvx2(std::string_view text, std
 
 bool avx2Allowed = true;
 
-bool hasAvx2() {
+bool useAvx2Scan() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has && avx2Allowed;
 }
 #endif
 
+// Whether `text` holds `pattern` (two bytes or more). A trigger's first byte is often a Big5 lead byte that
+// art repeats as a trail byte every other cell, so a search led by the first byte alone stops all the time;
+// here 16 places at once must match both its first and its last byte before the rest is compared.
 bool holdsPattern(std::string_view text, std::string_view pattern) {
     const size_t m = pattern.size(), n = text.size();
     if (m > n) return false;
 #if defined(VELMO_AVX2_SCAN)
-    if (hasAvx2()) return holdsPatternAvx2(text, pattern);
+    if (useAvx2Scan()) return holdsPatternAvx2(text, pattern);
 #endif
     size_t i = 0;
 #if defined(__SSE2__)

@@ -1,6 +1,7 @@
 // The interpreter's main loop: controls, the character path and the collection of escape sequences.
 #include "term/interpreter.h"
 
+#include "term/block_stores.h"
 #include "term/interpreter_internal.h"
 #include "term/interpreter_short_csi.h"
 
@@ -92,18 +93,9 @@ void writeByte(TermConnection& c, uint8_t ch) {
             blend(attrs + n - 16, attr16, suffixMask(n));
         return;
     }
-    if (n >= 16) {
-        // Longer pieces are covered whole by 16-byte stores, the last one overlapping: no old bytes to keep.
-        const __m128i attr16 = _mm_set1_epi8(static_cast<char>(attr));
-        auto store = [](uint8_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
-        auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-        for (int i = 0; i < n - 16; i += 16) {
-            store(chars + i, load(from + i));
-            store(attrs + i, attr16);
-            __asm__("" : "+r"(chars)); // keeps the compiler from making the loop calls to memcpy and memset
-        }
-        store(chars + n - 16, load(from + n - 16));
-        store(attrs + n - 16, attr16);
+    if (n >= 16) { // covered whole: no old bytes to keep
+        copyBlocks(chars, from, n);
+        fillBlocks(attrs, attr, n);
         return;
     }
 #else

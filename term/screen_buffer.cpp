@@ -1,29 +1,19 @@
 #include "term/screen_buffer.h"
 
+#include "term/block_stores.h"
+
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace velmo {
 namespace {
 
-// Erases blank a line or two at a time, every few control sequences: a line's worth of cells is filled
-// with 16-byte stores, the last overlapping, instead of a call to memset.
+// Erases blank a line or two at a time, every few control sequences.
 inline void fillCells(uint8_t* p, uint8_t value, int n) {
-#if defined(__SSE2__)
-    if (n >= 16) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-        for (int i = 0; i < n - 16; i += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-            __asm__("" : "+r"(p)); // keeps the compiler from making the loop a call to memset again
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
-        return;
-    }
-#endif
-    std::memset(p, value, static_cast<size_t>(n));
+    if (n >= 16)
+        fillBlocks(p, value, n);
+    else
+        std::memset(p, value, static_cast<size_t>(n));
 }
 
 void clearBlock(uint8_t* p, int columns) {
