@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -70,27 +71,23 @@ void writeByte(TermConnection& c, uint8_t ch) {
 }
 
 // Pieces of text between colour changes are short and of every length: one blend of 16 bytes each for the
-// cells and the attributes takes them without a loop whose end is mispredicted. The bytes around the piece
-// are written back as they were; on a line of 11 cells or more they still lie in the line's block: the
-// cells' 16 bytes always do, and the attributes' (which end 5 bytes before the block does) end with the
-// piece near the end of the line.
+// cells and the attributes takes them without a loop whose end is mispredicted. The bytes after the piece
+// are written back as they were; they lie in the line's block, the next one or the slack after the last.
 [[gnu::always_inline]] inline void copyCells(LineRef l, int x, const uint8_t* from, const uint8_t* fromEnd,
                                              int n, uint8_t attr) {
     uint8_t* chars = l.chars() + x;
     uint8_t* attrs = l.attrs() + x;
 #if defined(__SSE2__)
-    if (n <= 16 && fromEnd - from >= 16 && l.columns() >= 11) {
+    static_assert(kLineBlockSlack >= 16);
+    if (n <= 16 && fromEnd - from >= 16) {
         auto blend = [](uint8_t* to, __m128i value, __m128i piece) {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                              _mm_or_si128(_mm_and_si128(piece, value), _mm_andnot_si128(piece, old)));
         };
-        const __m128i piece = prefixMask(n), attr16 = _mm_set1_epi8(static_cast<char>(attr));
+        const __m128i piece = prefixMask(n);
         blend(chars, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), piece);
-        if (x + 11 <= l.columns())
-            blend(attrs, attr16, piece);
-        else
-            blend(attrs + n - 16, attr16, suffixMask(n));
+        blend(attrs, _mm_set1_epi8(static_cast<char>(attr)), piece);
         return;
     }
     if (n >= 16) { // covered whole: no old bytes to keep
@@ -106,15 +103,20 @@ void writeByte(TermConnection& c, uint8_t ch) {
 
 // The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
 // comes in long printable runs, so they are scanned 16 bytes at a time.
+#if defined(__SSE2__)
+// The bytes of `v` that end a printable run, as bits.
+[[gnu::always_inline]] inline unsigned printableStops(__m128i v) {
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kIac))))));
+}
+#endif
+
 [[gnu::always_inline]] inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
-    const __m128i lastControl = _mm_set1_epi8(0x1F), iac = _mm_set1_epi8(static_cast<char>(kIac));
     while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-        const auto stops =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, iac))));
-        if (stops) return p + __builtin_ctz(stops);
+        if (const unsigned stops = printableStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+            return p + __builtin_ctz(stops);
         p += 16;
     }
 #endif
@@ -290,9 +292,9 @@ void controlByte(TermConnection& c, uint8_t ch) {
 
 // Host output is mostly printable runs, short control sequences and line ends one after the other. They
 // are taken here without the main loop's tests on every piece, until anything else comes, which is left
-// for the main loop. The cursor column, the attribute and the cursor line's block are held in locals:
-// a store to a cell may alias any field, which would otherwise be read again after each. Only for a
-// connection (not a document) with no sequence being collected.
+// for the main loop. The cursor column, the attribute and the cursor line's block are held in locals: a
+// store to a cell may alias any field, which would otherwise be read again after each.
+// Only for a connection (not a document) with no sequence being collected.
 [[gnu::noinline]] const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p,
                                                        const uint8_t* end) {
     ScreenBuffer& b = c.screen;
@@ -302,6 +304,12 @@ void controlByte(TermConnection& c, uint8_t ch) {
     uint8_t* line = nullptr;
     // The cells of `line` written and not yet in its marks: they are marked once, when the line changes.
     int markFirst = INT_MAX, markLast = -1;
+#if defined(__SSE2__)
+    ShortSgr* const sgrTable = shortSgrTable();
+#endif
+    // Sequences are read here while the 34 bytes from their ESC lie in the run: ESC [, 16 bytes to find the
+    // final byte in and 16 more to find the end of the text after it.
+    const uint8_t* const windowEnd = end - std::min<ptrdiff_t>(end - p, 34);
     auto findLine = [&] { line = cursorLineWritable(b) ? b.lineBlock(b.cursorY) : nullptr; };
     auto mark = [&] {
         if (markLast < 0) return;
@@ -319,36 +327,37 @@ void controlByte(TermConnection& c, uint8_t ch) {
         attr = b.attr;
         line = nullptr;
     };
+    // The printable run from .. q; `end - from` is at least 16 when `roomAfter`.
+    auto writeText = [&](const uint8_t* from, const uint8_t* q, auto roomAfter)
+        __attribute__((always_inline)) {
+        if (!line) findLine(); // after a control sequence or line feed
+        const auto n = static_cast<int>(q - from);
+        // x below 0 is a large unsigned number here: the slow way clamps it.
+        const int columns = b.columns;
+        if (line && static_cast<unsigned>(x) + static_cast<unsigned>(n) <= static_cast<unsigned>(columns)) {
+            LineRef l(line, columns);
+            copyCells(l, x, from, roomAfter ? from + 16 : end, n, attr);
+            markFirst = std::min(markFirst, x);
+            x += n;
+            markLast = std::max(markLast, x - 1);
+        } else {
+            put();
+            writeRunSlowly(c, from, q, end);
+            get();
+        }
+    };
     while (p < end) {
         const uint8_t ch = *p;
-        if (ch >= 0x20) {
-            if (ch == kIac) break;
-            const uint8_t* q = endOfPrintable(p, end);
-            const int columns = b.columns;
-            if (!line) findLine(); // after a control sequence or line feed
-            if (line && x >= 0 && q - p <= columns - x) {
-                const int n = static_cast<int>(q - p);
-                LineRef l(line, columns);
-                copyCells(l, x, p, end, n, attr);
-                markFirst = std::min(markFirst, x);
-                x += n;
-                markLast = std::max(markLast, x - 1);
-            } else {
-                put();
-                writeRunSlowly(c, p, q, end);
-                get();
-            }
-            p = q;
-        } else if (ch == kEsc) {
+        if (ch == kEsc) {
 #if defined(__SSE2__)
-            // As escapeInRun would take it: '[' and 16 bytes from there on within the run.
-            if (end - p < 18 || p[1] != '[') break;
+            // As escapeInRun would take it, with '[' and 16 bytes from there on within the run.
+            if (p >= windowEnd || p[1] != '[') break;
             const uint8_t* params = p + 2;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
             const int length = shortSequenceLength(v, params);
             if (length < 0) break;
             if (params[length] == 'm') {
-                const ShortSgr* e = shortSgrEntry(v, params, length);
+                const ShortSgr* e = shortSgrEntry(sgrTable, v, params, length);
                 if (!e) break;
                 applyShortSgr(*e, params, attr, b.reverseVideo);
             } else {
@@ -358,9 +367,26 @@ void controlByte(TermConnection& c, uint8_t ch) {
                 if (!done) break;
             }
             p = params + length + 1;
+            // Text after it: where it ends is found in the 32 bytes from `params`, beside the search for the
+            // final byte rather than after it, so that the next sequence's place waits on one search, not
+            // two. Text that goes on past them (16 bytes of it are in them) is left to the loop.
+            if (*p < 0x20 || *p == kIac) continue;
+            const unsigned stops =
+                printableStops(v) |
+                printableStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(params + 16))) << 16;
+            if (const unsigned after = stops >> (length + 1)) {
+                const uint8_t* q = p + __builtin_ctz(after);
+                writeText(p, q, std::true_type{});
+                p = q;
+            }
 #else
             break;
 #endif
+        } else if (ch >= 0x20) {
+            if (ch == kIac) break;
+            const uint8_t* q = endOfPrintable(p, end);
+            writeText(p, q, std::false_type{});
+            p = q;
         } else if (ch == kCr) {
             x = 0;
             ++p;

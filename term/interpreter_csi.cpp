@@ -8,7 +8,10 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -247,7 +250,18 @@ namespace {
 } // namespace
 
 #if defined(__SSE2__)
-constinit thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits] = {};
+ShortSgr* shortSgrTable() {
+    // calloc: the pages of a large block come zeroed from the system, and only those used are ever touched.
+    struct Free {
+        void operator()(ShortSgr* p) const { std::free(p); }
+    };
+    thread_local std::unique_ptr<ShortSgr[], Free> table;
+    if (!table) {
+        table.reset(static_cast<ShortSgr*>(std::calloc(2 << kShortSgrSetBits, sizeof(ShortSgr))));
+        if (!table) throw std::bad_alloc();
+    }
+    return table.get();
+}
 
 ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
     ShortSgr e{};

@@ -79,14 +79,6 @@ inline __m128i prefixMask(int n) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnesThenZeros + 16 - n));
 }
 
-// 0xFF in the last n bytes (n from 0 to 16), 0 before them.
-inline __m128i suffixMask(int n) {
-    alignas(32) static constexpr uint8_t kZerosThenOnes[32] = {
-        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZerosThenOnes + n));
-}
-
 // Where the pieces of a short sequence end (its ';' marks and the final byte at `length`), for one of digits
 // and ';' in pieces of at most two digits; 0 for anything else. `v` is the 16-byte block of its parameters.
 inline unsigned shortPieceEnds(__m128i v, int length) {
@@ -124,17 +116,21 @@ struct ShortSgr {
 };
 
 // Art repeats a few hundred distinct SGRs of several pieces each; their effects are kept by their bytes, so a
-// repeated one costs a look-up instead of a walk over its pieces. Two ways a set, the newer first. An entry
-// is a function of its key alone, so the table is shared by every connection of the thread.
-constexpr int kShortSgrSetBits = 10;
-extern constinit thread_local ShortSgr shortSgrs[2 << kShortSgrSetBits];
+// repeated one costs a look-up instead of a walk over its pieces. Two ways a set, the newer first. Varied art
+// uses some 650 (every mix of reset, bold, blink and the two colours): with 1024 sets 40% of its look-ups
+// missed the first way, a branch that goes at random; with 8192 it is under 15%. An entry is a function of
+// its key alone, so the table is shared by every connection of the thread.
+constexpr int kShortSgrSetBits = 13;
+
+// The calling thread's table (512 KB), allocated on first use; untouched parts cost no memory.
+ShortSgr* shortSgrTable();
 
 // One multiply: its top bits depend on every byte of the key. The second half is nearly always zero.
-inline ShortSgr* shortSgrSet(__m128i key) {
+inline ShortSgr* shortSgrSet(ShortSgr* table, __m128i key) {
     const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(key));
     const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
     const uint64_t h = (low ^ (high << 3)) * 0x9E3779B97F4A7C15ull;
-    return shortSgrs + 2 * (h >> (64 - kShortSgrSetBits));
+    return table + 2 * (h >> (64 - kShortSgrSetBits));
 }
 
 inline bool sameKey(__m128i a, __m128i b) {
@@ -156,9 +152,10 @@ inline int shortSequenceLength(__m128i v, const uint8_t* params) {
 
 // The table entry of the short SGR in `v` (its final byte at `length`), learnt if new; null when its pieces
 // are not short ones.
-[[gnu::always_inline]] inline const ShortSgr* shortSgrEntry(__m128i v, const uint8_t* params, int length) {
+[[gnu::always_inline]] inline const ShortSgr* shortSgrEntry(ShortSgr* table, __m128i v, const uint8_t* params,
+                                                            int length) {
     const __m128i key = _mm_and_si128(v, prefixMask(length + 1));
-    ShortSgr* set = shortSgrSet(key);
+    ShortSgr* set = shortSgrSet(table, key);
     if (sameKey(key, set[0].key)) return set;
     if (sameKey(key, set[1].key)) return set + 1;
     const unsigned ends = shortPieceEnds(v, length);
@@ -207,7 +204,7 @@ inline int shortSequenceLength(__m128i v, const uint8_t* params) {
     const int length = shortSequenceLength(v, params);
     if (length < 0) return nullptr;
     if (params[length] != 'm') return shortFinalInRun(c, v, params, length) ? params + length + 1 : nullptr;
-    const ShortSgr* e = shortSgrEntry(v, params, length);
+    const ShortSgr* e = shortSgrEntry(shortSgrTable(), v, params, length);
     if (!e) return nullptr;
     ScreenBuffer& b = c.screen;
     applyShortSgr(*e, params, b.attr, b.reverseVideo);

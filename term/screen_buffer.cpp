@@ -93,8 +93,10 @@ void normaliseRegion(ScreenBuffer& b) {
 }
 
 std::unique_ptr<uint8_t[]> allocateBlocks(int count, int columns) {
-    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(lineBlockSize(columns));
-    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes > 0 ? bytes : 1]);
+    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(lineBlockSize(columns));
+    auto blocks = std::unique_ptr<uint8_t[]>(new uint8_t[bytes + kLineBlockSlack]);
+    std::memset(blocks.get() + bytes, 0, kLineBlockSlack);
+    return blocks;
 }
 
 } // namespace

@@ -23,6 +23,10 @@ constexpr int lineBlockSize(int columns) {
     return 2 * columns + 10;
 }
 
+// Every line's block is followed by at least this many bytes of the same allocation (the next block, or
+// padding after the last), so that a 16-byte load and store at any cell stays inside it.
+inline constexpr int kLineBlockSlack = 16;
+
 // One line's raw block, laid out as
 //   chars[columns] terminator reserved dirtyLast dirtyFirst dirty attrs[columns] reserved hasLink reserved[3]
 // so `chars` reads as a NUL-terminated string once the refresh step has zeroed the terminator.

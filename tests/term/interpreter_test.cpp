@@ -462,15 +462,20 @@ std::string wholeState(const TermFixture& f) {
 // A short piece is stored with 16-byte stores that keep the bytes around it. On a narrow line they must stay
 // inside its block, also for the first block of the allocation (checked by the sanitizer build) and keep
 // the neighbouring cells.
+// The last row's block is the last of its allocation: pieces there must stay inside it too.
 TEST(InterpreterTest, ShortPiecesOnNarrowLinesKeepTheirNeighbours) {
     const std::string rest = csi("m") + csi("m") + csi("m") + csi("m") + csi("m") + csi("m");
-    for (int columns = 1; columns <= 16; ++columns) {
-        for (int x = 0; x < columns; ++x) {
-            TermFixture f(Geometry{.columns = columns, .rows = 3, .scrollbackLines = 3});
-            f.receive(csi("1;" + std::to_string(x + 1) + "H") + csi("31m") + "a" + rest);
-            for (int cx = 0; cx < columns; ++cx) {
-                EXPECT_EQ(f.charAt(cx, 0), cx == x ? 'a' : ' ') << columns << " columns, at " << x;
-                EXPECT_EQ(f.attrAt(cx, 0), cx == x ? 1 : kDefaultAttr) << columns << " columns, at " << x;
+    for (int row : {0, 2}) {
+        for (int columns = 1; columns <= 16; ++columns) {
+            for (int x = 0; x < columns; ++x) {
+                TermFixture f(Geometry{.columns = columns, .rows = 3, .scrollbackLines = 3});
+                f.receive(csi(std::to_string(row + 1) + ";" + std::to_string(x + 1) + "H") + csi("31m") +
+                          "a" + rest);
+                for (int cx = 0; cx < columns; ++cx) {
+                    EXPECT_EQ(f.charAt(cx, row), cx == x ? 'a' : ' ') << columns << " columns, at " << x;
+                    EXPECT_EQ(f.attrAt(cx, row), cx == x ? 1 : kDefaultAttr)
+                        << columns << " columns, at " << x;
+                }
             }
         }
     }
