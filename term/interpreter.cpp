@@ -106,9 +106,9 @@ void writeByte(TermConnection& c, uint8_t ch) {
 #if defined(__SSE2__)
 // The bytes of `v` that end a printable run, as bits.
 [[gnu::always_inline]] inline unsigned printableStops(__m128i v) {
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kIac))))));
+    // Adding 0x81 takes 0xFF to -128 and 0x00 .. 0x1F to -127 .. -96, everything else above: one compare.
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x81)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-95))));
 }
 #endif
 
@@ -302,8 +302,9 @@ void controlByte(TermConnection& c, uint8_t ch) {
     uint8_t attr = b.attr;
     // The cursor line's block; null: not looked up since the cursor line may have changed.
     uint8_t* line = nullptr;
-    // The cells of `line` written and not yet in its marks: they are marked once, when the line changes.
-    int markFirst = INT_MAX, markLast = -1;
+    // The cells of `line` from markFrom to x - 1 are written and not yet in its marks (none when markFrom is
+    // below 0): they are marked once, when the line changes or the cursor goes back. Text only moves x on.
+    int markFrom = -1;
 #if defined(__SSE2__)
     ShortSgr* const sgrTable = shortSgrTable();
 #endif
@@ -312,10 +313,9 @@ void controlByte(TermConnection& c, uint8_t ch) {
     const uint8_t* const windowEnd = end - std::min<ptrdiff_t>(end - p, 34);
     auto findLine = [&] { line = cursorLineWritable(b) ? b.lineBlock(b.cursorY) : nullptr; };
     auto mark = [&] {
-        if (markLast < 0) return;
-        widenDirtyRange(LineRef(line, b.columns), markFirst, markLast);
-        markFirst = INT_MAX;
-        markLast = -1;
+        if (markFrom < 0) return;
+        widenDirtyRange(LineRef(line, b.columns), markFrom, x - 1);
+        markFrom = -1;
     };
     auto put = [&] {
         mark();
@@ -337,9 +337,8 @@ void controlByte(TermConnection& c, uint8_t ch) {
         if (line && static_cast<unsigned>(x) + static_cast<unsigned>(n) <= static_cast<unsigned>(columns)) {
             LineRef l(line, columns);
             copyCells(l, x, from, roomAfter ? from + 16 : end, n, attr);
-            markFirst = std::min(markFirst, x);
+            if (markFrom < 0) markFrom = x;
             x += n;
-            markLast = std::max(markLast, x - 1);
         } else {
             put();
             writeRunSlowly(c, from, q, end);
@@ -388,6 +387,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
             writeText(p, q, std::false_type{});
             p = q;
         } else if (ch == kCr) {
+            mark();
             x = 0;
             ++p;
         } else if (ch == kLf) {
@@ -396,9 +396,11 @@ void controlByte(TermConnection& c, uint8_t ch) {
             line = nullptr;
             ++p;
         } else if (ch == kHt) {
+            mark(); // it may go back one
             x = std::min((std::max(x, 0) / 8) * 8 + 8, b.columns - 1);
             ++p;
         } else if (ch == kBs && !c.settings.localEcho) {
+            mark();
             if (x > 0) x = std::min(x - 1, b.columns);
             ++p;
         } else {

@@ -459,10 +459,9 @@ std::string wholeState(const TermFixture& f) {
     return s + "|" + f.transport.sent + "|" + std::to_string(f.events.bells);
 }
 
-// A short piece is stored with 16-byte stores that keep the bytes around it. On a narrow line they must stay
-// inside its block, also for the first block of the allocation (checked by the sanitizer build) and keep
-// the neighbouring cells.
-// The last row's block is the last of its allocation: pieces there must stay inside it too.
+// A short piece is stored with 16-byte stores that keep the bytes around it. On a narrow line they must keep
+// the neighbouring cells and stay inside the allocation, also on the first row and the last, whose blocks are
+// its first and last (checked by the sanitizer build).
 TEST(InterpreterTest, ShortPiecesOnNarrowLinesKeepTheirNeighbours) {
     const std::string rest = csi("m") + csi("m") + csi("m") + csi("m") + csi("m") + csi("m");
     for (int row : {0, 2}) {
