@@ -353,13 +353,14 @@ void controlByte(TermConnection& c, uint8_t ch) {
             if (p >= windowEnd || p[1] != '[') break;
             const uint8_t* params = p + 2;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(params));
-            const int length = shortSequenceLength(v, params);
+            const int length = shortSequenceEnd(v);
             if (length < 0) break;
             if (params[length] == 'm') {
                 const ShortSgr* e = shortSgrEntry(sgrTable, v, params, length);
                 if (!e) break;
                 applyShortSgr(*e, params, attr, b.reverseVideo);
             } else {
+                if (!isFinal(params[length])) break;
                 put();
                 const bool done = shortFinalInRun(c, v, params, length);
                 get();

@@ -140,14 +140,19 @@ inline bool sameKey(__m128i a, __m128i b) {
 // Works out a short SGR's effect from its bytes, for the table (once per distinct SGR).
 ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends);
 
+// Where the first byte of 0x40 or above lies in `v`, the 16 bytes after ESC [ (the final byte, if it is one);
+// -1 when there is none.
+inline int shortSequenceEnd(__m128i v) {
+    const auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
+    return high ? __builtin_ctz(high) : -1;
+}
+
 // Where the final byte of a short sequence lies in `v`, the 16 bytes of `params` (after ESC [); -1 when it is
 // not there.
 inline int shortSequenceLength(__m128i v, const uint8_t* params) {
-    const auto high =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x40)), v)));
-    if (!high) return -1;
-    const int length = __builtin_ctz(high);
-    return isFinal(params[length]) ? length : -1;
+    const int length = shortSequenceEnd(v);
+    return length >= 0 && isFinal(params[length]) ? length : -1;
 }
 
 // The table entry of the short SGR in `v` (its final byte at `length`), learnt if new; null when its pieces
