@@ -292,14 +292,14 @@ void controlByte(TermConnection& c, uint8_t ch) {
 
 // Host output is mostly printable runs, short control sequences and line ends one after the other. They
 // are taken here without the main loop's tests on every piece, until anything else comes, which is left
-// for the main loop. The cursor column, the attribute and the cursor line's block are held in locals: a
+// for the main loop. The cursor column, the rendition and the cursor line's block are held in locals: a
 // store to a cell may alias any field, which would otherwise be read again after each.
 // Only for a connection (not a document) with no sequence being collected.
 [[gnu::noinline]] const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p,
                                                        const uint8_t* end) {
     ScreenBuffer& b = c.screen;
     int x = b.cursorX;
-    uint8_t attr = b.attr;
+    unsigned state = renditionState(b.attr, b.reverseVideo); // the attribute and the reverse-video flag
     // The cursor line's block; null: not looked up since the cursor line may have changed.
     uint8_t* line = nullptr;
     // The cells of `line` from markFrom to x - 1 are written and not yet in its marks (none when markFrom is
@@ -320,11 +320,12 @@ void controlByte(TermConnection& c, uint8_t ch) {
     auto put = [&] {
         mark();
         b.cursorX = x;
-        b.attr = attr;
+        b.attr = static_cast<uint8_t>(state);
+        b.reverseVideo = static_cast<uint8_t>(state >> 8);
     };
     auto get = [&] {
         x = b.cursorX;
-        attr = b.attr;
+        state = renditionState(b.attr, b.reverseVideo);
         line = nullptr;
     };
     // The printable run from .. q; `end - from` is at least 16 when `roomAfter`.
@@ -336,7 +337,7 @@ void controlByte(TermConnection& c, uint8_t ch) {
         const int columns = b.columns;
         if (line && static_cast<unsigned>(x) + static_cast<unsigned>(n) <= static_cast<unsigned>(columns)) {
             LineRef l(line, columns);
-            copyCells(l, x, from, roomAfter ? from + 16 : end, n, attr);
+            copyCells(l, x, from, roomAfter ? from + 16 : end, n, static_cast<uint8_t>(state));
             if (markFrom < 0) markFrom = x;
             x += n;
         } else {
@@ -358,12 +359,15 @@ void controlByte(TermConnection& c, uint8_t ch) {
             if (params[length] == 'm') {
                 const ShortSgr* e = shortSgrEntry(sgrTable, v, params, length);
                 if (!e) break;
-                applyShortSgr(*e, params, attr, b.reverseVideo);
+                applyShortSgr(*e, params, state);
             } else {
                 if (!isFinal(params[length])) break;
-                put();
+                // Finals other than 'm' leave the rendition alone: only the cursor goes out and back.
+                mark();
+                b.cursorX = x;
                 const bool done = shortFinalInRun(c, v, params, length);
-                get();
+                x = b.cursorX;
+                line = nullptr;
                 if (!done) break;
             }
             p = params + length + 1;

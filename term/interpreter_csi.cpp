@@ -278,10 +278,9 @@ ShortSgr learnShortSgr(__m128i key, const uint8_t* params, unsigned ends) {
         }
     });
     for (int r = 0; r < 2; ++r) {
-        e.keep[r] = keep[r];
+        e.keep[r] = static_cast<uint16_t>(keep[r] | reverse[r] << 8);
         e.set[r] = set[r];
     }
-    e.reverseAfter = reverse[1];
     return e;
 }
 #endif

@@ -67,8 +67,14 @@ inline bool isFinal(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
-// Every final byte but 'm', with the first two parameters.
+// Every final byte but 'm', with the first two parameters. None of them changes the rendition.
 void dispatchFinal(TermConnection& c, uint8_t final, int p1, int p2);
+
+// The attribute and the reverse-video flag (0 or 1) as one value: the attribute in the low byte, the flag in
+// bit 8. An SGR changes both with one and and one or.
+inline unsigned renditionState(uint8_t attr, uint8_t reverseVideo) {
+    return attr | unsigned{reverseVideo != 0} << 8;
+}
 
 #if defined(__SSE2__)
 
@@ -104,15 +110,14 @@ template <typename Use> inline void eachShortPiece(const uint8_t* params, unsign
     }
 }
 
-// What a short SGR does, worked out once from its bytes. Without a 7 it is one attr = (attr & keep) | set
-// for each reverse-video state it may start in (its pieces compose into one such pair); with a 7 the pieces
-// are read again from `ends`.
+// What a short SGR does, worked out once from its bytes. Without a 7 it is one state = (state & keep) | set
+// for each reverse-video state it may start in (its pieces compose into one such pair; a 0 clears the flag
+// through `keep`); with a 7 the pieces are read again from `ends`.
 struct ShortSgr {
     __m128i key; // the bytes up to the final byte, zeros after it; all zeros: an empty slot
     uint16_t ends;
     uint8_t hasSeven;
-    uint8_t keep[2], set[2];
-    uint8_t reverseAfter; // the reverse-video flag afterwards, for an SGR started in reverse video
+    uint16_t keep[2], set[2];
 };
 
 // Art repeats a few hundred distinct SGRs of several pieces each; their effects are kept by their bytes, so a
@@ -170,15 +175,15 @@ inline int shortSequenceLength(__m128i v, const uint8_t* params) {
     return set;
 }
 
-// A short SGR's effect on an attribute and reverse-video flag held by the caller.
-[[gnu::always_inline]] inline void applyShortSgr(const ShortSgr& e, const uint8_t* params, uint8_t& attr,
-                                                 uint8_t& reverseVideo) {
+// A short SGR's effect on a rendition state held by the caller.
+[[gnu::always_inline]] inline void applyShortSgr(const ShortSgr& e, const uint8_t* params, unsigned& state) {
     if (!e.hasSeven) {
-        const int r = reverseVideo != 0;
-        attr = static_cast<uint8_t>((attr & e.keep[r]) | e.set[r]);
-        reverseVideo = static_cast<uint8_t>(r & e.reverseAfter);
+        const unsigned r = state >> 8;
+        state = (state & e.keep[r]) | e.set[r];
     } else {
+        auto attr = static_cast<uint8_t>(state), reverseVideo = static_cast<uint8_t>(state >> 8);
         eachShortPiece(params, e.ends, [&](int n) { selectGraphicRendition(attr, reverseVideo, n); });
+        state = renditionState(attr, reverseVideo);
     }
 }
 
@@ -212,7 +217,10 @@ inline int shortSequenceLength(__m128i v, const uint8_t* params) {
     const ShortSgr* e = shortSgrEntry(shortSgrTable(), v, params, length);
     if (!e) return nullptr;
     ScreenBuffer& b = c.screen;
-    applyShortSgr(*e, params, b.attr, b.reverseVideo);
+    unsigned state = renditionState(b.attr, b.reverseVideo);
+    applyShortSgr(*e, params, state);
+    b.attr = static_cast<uint8_t>(state);
+    b.reverseVideo = static_cast<uint8_t>(state >> 8);
     return params + length + 1;
 }
 #endif
