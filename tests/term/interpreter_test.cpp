@@ -669,6 +669,32 @@ TEST(InterpreterTest, RefreshOfABackgroundConnectionKeepsTheMarks) {
     EXPECT_EQ(l.dirtyLast(), 3);
 }
 
+// Text written in one run is marked once per line: when the cursor goes back on the line, the cells
+// written before must stay in the marks with those written after.
+TEST(InterpreterTest, MarksCoverTextOnBothSidesOfACursorMoveBack) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int first, last;
+    } cases[] = {
+        {"carriage return", csi("1;10H") + "abc\rde", 0, 11},
+        {"backspaces", csi("1;10H") + "abc\b\b\b\bde", 8, 11},
+        {"cursor back", csi("1;10H") + "abc" + csi("5D") + "de", 7, 11},
+        {"tab at the margin", csi("1;79H") + "a\tb", 78, 79},
+        {"cursor placed on the same line", csi("1;10H") + "abc" + csi("1;2H") + "de", 1, 11},
+        {"colour changes between", csi("1;10H") + "ab" + csi("31m") + "c\r" + csi("32m") + "d", 0, 11},
+    };
+    for (const auto& c : cases) {
+        TermFixture f;
+        f.events.current = false; // the refresh step then leaves the marks alone
+        f.receive(c.bytes);
+        LineRef l = f.screen().line(f.lineOfRow(0));
+        EXPECT_EQ(l.dirty(), 1) << c.what;
+        EXPECT_EQ(int{l.dirtyFirst()}, c.first) << c.what;
+        EXPECT_EQ(int{l.dirtyLast()}, c.last) << c.what;
+    }
+}
+
 TEST(InterpreterTest, RefreshSetsLinkFlagsOfVisibleDirtyLines) {
     for (bool current : {true, false}) {
         TermFixture f;
