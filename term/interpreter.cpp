@@ -101,8 +101,6 @@ void writeByte(TermConnection& c, uint8_t ch) {
     copyLongPiece(chars, attrs, from, n, attr);
 }
 
-// The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
-// comes in long printable runs, so they are scanned 16 bytes at a time.
 #if defined(__SSE2__)
 // The bytes of `v` that end a printable run, as bits.
 [[gnu::always_inline]] inline unsigned printableStops(__m128i v) {
@@ -112,6 +110,8 @@ void writeByte(TermConnection& c, uint8_t ch) {
 }
 #endif
 
+// The first byte from `p` on that is not printable: below 0x20, or the telnet layer's 0xFF. Host text
+// comes in long printable runs, so they are scanned 16 bytes at a time.
 [[gnu::always_inline]] inline const uint8_t* endOfPrintable(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
@@ -293,8 +293,8 @@ void controlByte(TermConnection& c, uint8_t ch) {
 // Host output is mostly printable runs, short control sequences and line ends one after the other. They
 // are taken here without the main loop's tests on every piece, until anything else comes, which is left
 // for the main loop. The cursor column, the rendition and the cursor line's block are held in locals: a
-// store to a cell may alias any field, which would otherwise be read again after each.
-// Only for a connection (not a document) with no sequence being collected.
+// store to a cell may alias any field, which would otherwise be read again after each. Only for a
+// connection (not a document) with no sequence being collected.
 [[gnu::noinline]] const uint8_t* runsAndShortSequences(TermConnection& c, const uint8_t* p,
                                                        const uint8_t* end) {
     ScreenBuffer& b = c.screen;
