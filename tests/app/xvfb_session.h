@@ -13,7 +13,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 namespace velmo::test {
+
+// The X client program of these tests (tests/xvfb_client): screenshots and typed keys.
+inline QString xvfbClientPath() {
+    return QStringLiteral(VELMO_BIN_DIR) + QStringLiteral("/velmo-xvfb-client");
+}
 
 class XvfbServer {
 public:
@@ -21,30 +28,20 @@ public:
     XvfbServer() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
-        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(5000)) return;
-        // Xvfb writes the number once it accepts clients.
-        QByteArray number;
-        while (!number.endsWith('\n') && server_.state() == QProcess::Running &&
-               server_.waitForReadyRead(10000))
-            number += server_.readAllStandardOutput();
-        bool ok = false;
-        const int n = number.trimmed().toInt(&ok);
-        if (!ok) return;
-        // Clients connect through the socket file; a server that died after naming its display is none.
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && waited.elapsed() < 5000)
-            server_.waitForFinished(20);
-        if (QFileInfo::exists(socket) && server_.state() == QProcess::Running)
-            display_ = QStringLiteral(":%1").arg(n);
+        // A server can name its display and then give up on it (seen once in CI: the program could not
+        // connect to a display whose socket was there), so a new server has to take a client first.
+        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
+            const QString display = start(xvfb);
+            if (!display.isEmpty() && takesAClient(display)) {
+                display_ = display;
+                return;
+            }
+            std::cerr << "Xvfb " << display.toStdString()
+                      << " is not usable: " << server_.readAllStandardError().toStdString() << '\n';
+            stop();
+        }
     }
-    ~XvfbServer() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill(), server_.waitForFinished();
-    }
+    ~XvfbServer() { stop(); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
@@ -60,6 +57,43 @@ public:
     }
 
 private:
+    // The display a new server names once it accepts clients; empty when it did not start.
+    QString start(const QString& xvfb) {
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(5000)) return {};
+        QByteArray number;
+        while (!number.endsWith('\n') && server_.state() == QProcess::Running &&
+               server_.waitForReadyRead(10000))
+            number += server_.readAllStandardOutput();
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (!ok) return {};
+        // Clients connect through the socket file; a server that died after naming its display is none.
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && waited.elapsed() < 5000)
+            server_.waitForFinished(20);
+        if (!QFileInfo::exists(socket) || server_.state() != QProcess::Running) return {};
+        return QStringLiteral(":%1").arg(n);
+    }
+    bool takesAClient(const QString& display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.start(xvfbClientPath(), {QStringLiteral("ping")});
+        const bool finished = client.waitForFinished(15000);
+        if (!finished) client.kill(), client.waitForFinished();
+        return finished && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 &&
+               server_.state() == QProcess::Running;
+    }
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill(), server_.waitForFinished();
+    }
+
     QProcess server_;
     QString display_;
 };
@@ -75,11 +109,6 @@ inline QString runClient(const QString& program, const QStringList& args, const 
     if (!finished) p.kill(), p.waitForFinished();
     if (ok) *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The X client program of these tests (tests/xvfb_client): screenshots and typed keys.
-inline QString xvfbClientPath() {
-    return QStringLiteral(VELMO_BIN_DIR) + QStringLiteral("/velmo-xvfb-client");
 }
 
 // A screenshot of the whole display into `file`; false when none was written.

@@ -158,11 +158,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // Reaching here means the display took a client: the tests' check that a new server is usable.
+    if (args.size() == 2 && args[1] == "ping") return 0;
     if (args.size() == 3 && args[1] == "shot") return velmo::grab(argv[2]) ? 0 : velmo::fail("no screenshot");
     if (args.size() == 4 && args[1] == "type") {
         if (!velmo::grab(argv[2])) return velmo::fail("no screenshot");
         return velmo::typeKeys(QByteArray(argv[3]));
     }
-    std::fprintf(stderr, "usage: velmo-xvfb-client shot FILE | type FILE KEYS\n");
+    std::fprintf(stderr, "usage: velmo-xvfb-client ping | shot FILE | type FILE KEYS\n");
     return 2;
 }
