@@ -151,7 +151,8 @@ private:
     LoginResult logInWithNone();
     LoginResult logInWithPublicKey();
     LoginResult logInKeyboardInteractive(std::string& kept);
-    std::optional<std::vector<std::string>> keyboardInteractiveAnswers(std::string& kept, bool retry);
+    std::optional<std::vector<std::string>> keyboardInteractiveAnswers(std::string& kept, bool retry,
+                                                                       bool& passwordGiven);
     LoginResult logInWithPassword(std::string& kept);
     int loginRefused(const char* why);
     int loginError();
@@ -460,8 +461,10 @@ LoginResult Session::logInWithPublicKey() {
 LoginResult Session::logInKeyboardInteractive(std::string& kept) {
     for (int round = 0; round < kMaxAnswerRounds; ++round) {
         int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+        bool passwordGiven = false;
         while (rc == SSH_AUTH_INFO) {
-            std::optional<std::vector<std::string>> answers = keyboardInteractiveAnswers(kept, round > 0);
+            std::optional<std::vector<std::string>> answers =
+                keyboardInteractiveAnswers(kept, round > 0 && !passwordGiven, passwordGiven);
             if (!answers) return closing() ? kErrorConnectionAborted : loginRefused("cancelled");
             for (size_t i = 0; i < answers->size(); ++i)
                 ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i), (*answers)[i].c_str());
@@ -477,9 +480,11 @@ LoginResult Session::logInKeyboardInteractive(std::string& kept) {
 }
 
 // The answers to one round of prompts (none for a round without prompts);
-// nothing when the user cancelled. A single hidden prompt takes the kept
-// password if there is one.
-std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std::string& kept, bool retry) {
+// nothing when the user cancelled. The first single hidden prompt of an attempt
+// is the password: it takes the kept one if there is one, and only it may be
+// kept. Later rounds (a one-time code) are neither.
+std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std::string& kept, bool retry,
+                                                                            bool& passwordGiven) {
     int count = ssh_userauth_kbdint_getnprompts(session_);
     if (count <= 0) return std::vector<std::string>();
     SshPromptQuestion q;
@@ -493,13 +498,17 @@ std::optional<std::vector<std::string>> Session::keyboardInteractiveAnswers(std:
         q.prompts.push_back({text ? text : "", echo != 0});
     }
     q.retry = retry;
-    q.canKeep = count == 1 && !q.prompts[0].echo;
+    q.canKeep = !passwordGiven && count == 1 && !q.prompts[0].echo;
+    if (q.canKeep) passwordGiven = true;
     if (!kept.empty() && q.canKeep) {
         std::vector<std::string> answers{kept};
         wipeSecret(kept);
         keptInUse_ = true;
         return answers;
     }
+    // The host took the kept password's round and asks more: a refusal after this may be of the later
+    // answers (a mistyped code), and must not make the kept password forgotten.
+    if (!q.canKeep) keptInUse_ = false;
     return askPrompts(std::move(q));
 }
 

@@ -47,9 +47,9 @@ struct PasswordHost {
     std::vector<std::string> typed;
     bool keep = true;
 
-    explicit PasswordHost(const std::string& secret) {
+    explicit PasswordHost(const std::string& secret, testhost::SshAuth auth = testhost::SshAuth::Password) {
         testhost::SshOptions options;
-        options.auth = testhost::SshAuth::Password;
+        options.auth = auth;
         options.secret = secret;
         front = std::make_shared<testhost::SshFront>(options);
         std::string error;
@@ -179,6 +179,36 @@ TEST(KeptSshPassword, ARefusedKeptPasswordAsksAgainAndIsReplacedOrForgotten) {
     EXPECT_TRUE(h.asked[0].keptRefused);
     EXPECT_EQ(h.lookUp(), std::optional<std::string>(""));
     EXPECT_EQ(fileText(h), "");
+}
+
+// A host that asks a one-time code after the password: only the password is offered for keeping and
+// kept, and a mistyped code does not make the kept password forgotten.
+TEST(KeptSshPassword, AfterAOneTimeCodeOnlyThePasswordIsKeptAndAWrongCodeForgetsNothing) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmo-no-bus", 1);
+    PasswordHost h("bbs", testhost::SshAuth::PasswordThenCode);
+    h.programPassword = "program";
+    h.typed = {"bbs", "123456"};
+    ASSERT_EQ(h.connect(), 0);
+    ASSERT_EQ(h.asked.size(), 2u);
+    EXPECT_TRUE(h.asked[0].canKeep);
+    EXPECT_FALSE(h.asked[1].canKeep) << "the code was offered for keeping";
+    EXPECT_EQ(h.lookUp(), std::optional<std::string>("bbs"));
+
+    // The kept password answers, the code is mistyped, and the password asked again is cancelled.
+    h.asked.clear();
+    h.typed = {"000000"};
+    EXPECT_EQ(h.connect(), kErrorSshAuthFailed);
+    ASSERT_EQ(h.asked.size(), 2u);
+    EXPECT_EQ(h.asked[0].prompts.at(0).text, "Verification code: ");
+    EXPECT_FALSE(h.asked[0].retry);
+    EXPECT_FALSE(h.asked[1].keptRefused) << "the wrong code counted against the kept password";
+    EXPECT_TRUE(h.asked[1].retry);
+    EXPECT_EQ(h.lookUp(), std::optional<std::string>("bbs"));
+
+    h.asked.clear();
+    h.typed = {"123456"};
+    EXPECT_EQ(h.connect(), 0);
+    EXPECT_EQ(h.asked.size(), 1u) << "the kept password was asked for again";
 }
 
 // The site sheet's button forgets the kept password of the address on the page, for SSH addresses only.

@@ -25,7 +25,8 @@ namespace {
 
 int usage() {
     std::cerr << "usage: velmo-testhost [--ipv6] [--port N] [--seconds N] [--record DIR]\n"
-                 "                      [--ssh [--ssh-auth none|password|keyboard-interactive|refuse]\n"
+                 "                      [--ssh [--ssh-auth none|password|keyboard-interactive|refuse|\n"
+                 "                                     password-then-code (code 123456)]\n"
                  "                       [--ssh-secret TEXT] [--ssh-kex LIST] | --websocket] SCRIPT\n";
     return 2;
 }
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
                 sshOptions.auth = SshAuth::Password;
             else if (m == "keyboard-interactive")
                 sshOptions.auth = SshAuth::KeyboardInteractive;
+            else if (m == "password-then-code")
+                sshOptions.auth = SshAuth::PasswordThenCode;
             else if (m == "refuse")
                 sshOptions.auth = SshAuth::Refuse;
             else

@@ -26,6 +26,7 @@ int offeredMethods(SshAuth auth) {
     case SshAuth::Password:
         return SSH_AUTH_METHOD_PASSWORD;
     case SshAuth::KeyboardInteractive:
+    case SshAuth::PasswordThenCode:
         return SSH_AUTH_METHOD_INTERACTIVE;
     case SshAuth::Refuse:
         return SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE;
@@ -170,6 +171,7 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
         bool in = false;
         bool shell = false;
         int attempts = 0;
+        bool passwordTaken = false; // PasswordThenCode: the first round was answered right
         while (!shell && !stopping_) {
             ssh_message m = ssh_message_get(session);
             if (!m) {
@@ -208,19 +210,33 @@ void SshFront::serve(TestHost& host, Worker& worker, size_t record) {
                     if (p && options_.secret == p) method = "password";
                 } else if (subtype == SSH_AUTH_METHOD_INTERACTIVE &&
                            (options_.auth == SshAuth::KeyboardInteractive ||
-                            options_.auth == SshAuth::Refuse)) {
-                    if (!ssh_message_auth_kbdint_is_response(m)) {
-                        const char* prompts[] = {"Password: "};
+                            options_.auth == SshAuth::PasswordThenCode || options_.auth == SshAuth::Refuse)) {
+                    auto ask = [&](const char* prompt) {
+                        const char* prompts[] = {prompt};
                         char echo[] = {0};
                         ssh_message_auth_interactive_request(m, "", "", 1, prompts, echo);
                         ssh_message_free(m);
+                    };
+                    if (!ssh_message_auth_kbdint_is_response(m)) {
+                        passwordTaken = false;
+                        ask("Password: ");
                         continue;
                     }
                     const char* answer = ssh_userauth_kbdint_getnanswers(session) == 1
                                              ? ssh_userauth_kbdint_getanswer(session, 0)
                                              : nullptr;
-                    if (answer && options_.auth == SshAuth::KeyboardInteractive && options_.secret == answer)
-                        method = "keyboard-interactive";
+                    if (options_.auth == SshAuth::PasswordThenCode && !passwordTaken && answer &&
+                        options_.secret == answer) {
+                        passwordTaken = true;
+                        ask("Verification code: ");
+                        continue;
+                    }
+                    const bool right = answer && (options_.auth == SshAuth::PasswordThenCode
+                                                      ? passwordTaken && options_.code == answer
+                                                      : options_.auth == SshAuth::KeyboardInteractive &&
+                                                            options_.secret == answer);
+                    if (right) method = "keyboard-interactive";
+                    passwordTaken = false;
                 }
                 if (method) {
                     in = true;

@@ -23,12 +23,14 @@ enum class SshAuth : uint8_t {
     Password,            // only the password `SshOptions::secret`
     KeyboardInteractive, // one prompt, answered with `SshOptions::secret`
     Refuse,              // offers password and keyboard-interactive, accepts nothing
+    PasswordThenCode,    // keyboard-interactive in two rounds: `secret`, then the one-time `code`
     PublicKey,           // only the key `SshOptions::authorizedKey`, with a valid signature
 };
 
 struct SshOptions {
     SshAuth auth = SshAuth::None;
     std::string secret = "secret";
+    std::string code = "123456";
     std::string authorizedKey; // base64 of the public key PublicKey lets in
     // Key exchange methods offered; empty: libssh's defaults. One a client does not accept makes the
     // handshake fail.
