@@ -20,12 +20,39 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 namespace velmo {
 
 namespace {
 
 constexpr int32_t kShowMinimizedPlacement = 2, kShowMinNoActive = 7, kMinimizePlacement = 6;
+
+// Runs `run` once, when the window manager has put `window` on the screen (its first expose, which comes
+// after a maximise has taken effect), or after a second when nothing comes (a minimised start). A dialog
+// shown over the window before then is centred over the rectangle the window had before it was maximised.
+void whenOnScreen(QWidget& window, std::function<void()> run) {
+    struct Watch : QObject {
+        std::function<void()> run;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose) fire();
+            return false;
+        }
+        void fire() {
+            if (!run) return;
+            QTimer::singleShot(0, parent(), std::move(run));
+            run = nullptr;
+            deleteLater();
+        }
+    };
+    auto* watch = new Watch;
+    watch->setParent(&window);
+    watch->run = std::move(run);
+    QWindow* handle = window.windowHandle();
+    if (!handle || handle->isExposed()) return watch->fire();
+    handle->installEventFilter(watch);
+    QTimer::singleShot(1000, watch, [watch] { watch->fire(); });
+}
 
 } // namespace
 
@@ -164,7 +191,7 @@ bool Application::start(const QString& commandLine) {
     if (!commandLine.isEmpty()) frame_->openRequest(commandLine, OpenSource::Local);
     // A start that opened nothing shows the hosts, once the window stands (the list is modal).
     if (duties && commandLine.isEmpty() && list_.connections.empty() && siteListAtStart(options_))
-        QTimer::singleShot(0, frame_.get(), [frame = frame_.get()] { frame->runCommand(cmd::SiteList); });
+        whenOnScreen(*frame_, [frame = frame_.get()] { frame->runCommand(cmd::SiteList); });
     return true;
 }
 
