@@ -28,8 +28,7 @@ public:
     XvfbServer() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
-        // A server can name its display and then give up on it (seen once in CI: the program could not
-        // connect to a display whose socket was there), so a new server has to take a client first.
+        // A server that named its display may still have died or not take clients: it has to take one first.
         for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
             const QString display = start(xvfb);
             if (!display.isEmpty() && takesAClient(display)) {
@@ -59,7 +58,10 @@ public:
 private:
     // The display a new server names once it accepts clients; empty when it did not start.
     QString start(const QString& xvfb) {
-        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        // -noreset: by default the server starts over when its last client leaves, and a client connecting
+        // meanwhile is refused; xdotool's short visits do that while the program is still starting.
+        server_.start(xvfb,
+                      {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         if (!server_.waitForStarted(5000)) return {};
         QByteArray number;
         while (!number.endsWith('\n') && server_.state() == QProcess::Running &&
