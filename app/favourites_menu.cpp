@@ -97,6 +97,7 @@ void FavouritesMenuBuilder::rebuild(QMenuBar* bar) {
     model_ = buildFavouritesMenu(readWholeFile(path_, kMaxTreeFileBytes), *fixed_);
     menu_ = makeMenus(bar);
     replaceTopLevelPopup(bar, kFavouritesPosition, menu_);
+    if (actions_.built) actions_.built(menu_);
 }
 
 QMenu* FavouritesMenuBuilder::makeMenus(QWidget* parent) {

@@ -42,6 +42,8 @@ struct FavouritesActions {
     // The site list opened on a tree path.
     std::function<void(const std::string& selection)> openSiteList;
     std::function<void(int command)> runCommand;
+    // Each new popup, once it is in the bar.
+    std::function<void(QMenu* menu)> built;
 };
 
 class FavouritesMenuBuilder {

@@ -191,6 +191,11 @@ bool MainFrame::loadUiFile() {
     return true;
 }
 
+void MainFrame::adoptMenu(QMenu* menu) {
+    attachMenuUpdates(menu);
+    updateMenuTree(menu);
+}
+
 QMenu* MainFrame::uiPopup(int position) const {
     return topLevelPopup(uiMenuBar_, position);
 }

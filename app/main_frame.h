@@ -110,6 +110,9 @@ public:
     bool loadUiFile();
     QMenuBar* uiMenuBar() const { return uiMenuBar_; }
     QMenu* uiPopup(int position) const;
+    // A popup put into the menu bar after it was built: its items are greyed by the rules like the rest,
+    // now and each time it opens.
+    void adoptMenu(QMenu* menu);
     const std::vector<AcceleratorRecord>& accelerators() const { return accelerators_; }
 
     // Commands from menus, toolbars, accelerators and the tab menu: the features' handlers first, then

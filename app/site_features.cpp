@@ -160,6 +160,7 @@ void installSiteFeatures(MainFrame& frame, SiteFeatures& f) {
     fa.currentSiteLine = [&frame] { return currentSiteLine(frame.connections()); };
     fa.openSiteList = [&frame, &f](const std::string& selection) { runSiteList(frame, f, selection, false); };
     fa.runCommand = [&frame](int command) { frame.runCommand(command); };
+    fa.built = [&frame](QMenu* menu) { frame.adoptMenu(menu); };
     f.favourites = std::make_unique<FavouritesMenuBuilder>(configDir + kFavouritesFileName,
                                                            &frame.stateIcons(), std::move(fa));
 

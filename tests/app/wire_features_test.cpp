@@ -102,5 +102,39 @@ TEST_F(Commands, ACommandNotBuiltIsDisabledAndLeavesItsKeyToTheTerminal) {
     EXPECT_TRUE(next.isAccepted());
 }
 
+// The favourites popup is made again from its file after the bar is built (and whenever the file changes):
+// opened after a connection, its add items follow the connection like the bar's own menus.
+TEST_F(Commands, TheRebuiltFavouritesMenuGreysByTheCurrentConnectionWhenItOpens) {
+    auto favourites = [&]() -> QMenu* {
+        for (QAction* top : frame->uiMenuBar()->actions())
+            if (QMenu* m = top->menu())
+                for (QAction* a : m->actions())
+                    if (commandOf(a) == cmd::AddFavourite) return m;
+        return nullptr;
+    };
+    auto addItems = [&] {
+        std::vector<QAction*> items;
+        for (QAction* a : favourites()->actions())
+            if (commandOf(a) == cmd::AddFavourite || commandOf(a) == cmd::AddToHomepage) items.push_back(a);
+        return items;
+    };
+    auto opened = [&] {
+        QMenu* menu = favourites();
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        std::vector<bool> enabled;
+        for (QAction* a : addItems()) enabled.push_back(a->isEnabled());
+        menu->close();
+        return enabled;
+    };
+    ASSERT_NE(favourites(), nullptr);
+    ASSERT_EQ(addItems().size(), 2u);
+    EXPECT_EQ(opened(), (std::vector<bool>{false, false})) << "no tab";
+    openConnected({"a"});
+    EXPECT_EQ(opened(), (std::vector<bool>{true, true})) << "a connected tab";
+    frame->features().rebuildFavouritesMenu(); // as a change to the file does
+    EXPECT_EQ(opened(), (std::vector<bool>{true, true})) << "after a rebuild";
+}
+
 } // namespace
 } // namespace velmo
