@@ -5,9 +5,7 @@
 
 #include "app/paths.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -22,6 +20,19 @@ inline QString xvfbClientPath() {
     return QStringLiteral(VELMO_BIN_DIR) + QStringLiteral("/velmo-xvfb-client");
 }
 
+// Runs an X client (xdotool, xclip, this test binary as a screenshot taker) to its end, at most 15 s;
+// its standard output. `ok`: it finished and exited with 0.
+inline QString runClient(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                         bool* ok = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    const bool finished = p.waitForFinished(15000);
+    if (!finished) p.kill(), p.waitForFinished();
+    if (ok) *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 class XvfbServer {
 public:
     // Empty display() when Xvfb is missing or did not start; the caller skips.
@@ -29,7 +40,7 @@ public:
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
         // A server that named its display may still have died or not take clients: it has to take one first.
-        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             const QString display = start(xvfb);
             if (!display.isEmpty() && takesAClient(display)) {
                 display_ = display;
@@ -56,7 +67,7 @@ public:
     }
 
 private:
-    // The display a new server names once it accepts clients; empty when it did not start.
+    // The display a new server names once it listens; empty when it did not start.
     QString start(const QString& xvfb) {
         // -noreset: by default the server starts over when its last client leaves, and a client connecting
         // meanwhile is refused; xdotool's short visits do that while the program is still starting.
@@ -69,26 +80,14 @@ private:
             number += server_.readAllStandardOutput();
         bool ok = false;
         const int n = number.trimmed().toInt(&ok);
-        if (!ok) return {};
-        // Clients connect through the socket file; a server that died after naming its display is none.
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo::exists(socket) && server_.state() == QProcess::Running && waited.elapsed() < 5000)
-            server_.waitForFinished(20);
-        if (!QFileInfo::exists(socket) || server_.state() != QProcess::Running) return {};
-        return QStringLiteral(":%1").arg(n);
+        return ok ? QStringLiteral(":%1").arg(n) : QString();
     }
     bool takesAClient(const QString& display) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
-        QProcess client;
-        client.setProcessEnvironment(env);
-        client.start(xvfbClientPath(), {QStringLiteral("ping")});
-        const bool finished = client.waitForFinished(15000);
-        if (!finished) client.kill(), client.waitForFinished();
-        return finished && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 &&
-               server_.state() == QProcess::Running;
+        bool ok = false;
+        runClient(xvfbClientPath(), {QStringLiteral("ping")}, env, &ok);
+        return ok && server_.state() == QProcess::Running;
     }
     void stop() {
         if (server_.state() == QProcess::NotRunning) return;
@@ -99,19 +98,6 @@ private:
     QProcess server_;
     QString display_;
 };
-
-// Runs an X client (xdotool, xclip, this test binary as a screenshot taker) to its end, at most 15 s;
-// its standard output. `ok`: it finished and exited with 0.
-inline QString runClient(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                         bool* ok = nullptr) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    const bool finished = p.waitForFinished(15000);
-    if (!finished) p.kill(), p.waitForFinished();
-    if (ok) *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A screenshot of the whole display into `file`; false when none was written.
 inline bool grabDisplay(const QProcessEnvironment& env, const QString& file) {
